@@ -46,6 +46,20 @@ struct attachment {
     double overhang = 0;       // in, its centre of gravity ahead of the attachment point
 };
 
+// The rotary inertia (lb*in^2) about its centre of gravity, across its axis,
+// of a uniform cylinder of mass (lb), length and outside diameter with a bore
+// through it (0: solid): m (3 (ro^2 + ri^2) + L^2) / 12.
+double cylinder_inertia(double mass, double length, double diameter, double bore);
+
+// Flat-bottomed flutes cut lengthwise into the outside between from and to:
+// count of them equally spaced round the barrel, each width wide, its flat
+// bottom depth below the outside surface (which it follows along a taper).
+struct flute_cut {
+    double from = 0, to = 0;
+    int count = 0;
+    double width = 0, depth = 0;
+};
+
 struct barrel {
     double bore = 0;                     // groove diameter, constant; 0 is a solid rod
     std::vector<contour_point> contour;  // x non-decreasing; two points at one x make a step
@@ -53,13 +67,24 @@ struct barrel {
     support breech{support_kind::clamped};
     support muzzle{support_kind::free};
     std::vector<attachment> attachments;
+    std::vector<flute_cut> flutes;       // ranges apart from each other
 };
 
 // A barrel that cannot exist: negative or zero length, a contour going
-// backwards, no wall, a negative mass, an attachment off the barrel.
+// backwards, no wall, a negative mass, an attachment off the barrel. field
+// names the value at fault as a barrel file does ("barrel.contour[2]",
+// "attachment[0].mass"), or is empty when no one value is.
 class invalid_barrel : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit invalid_barrel(const std::string &message) : std::runtime_error(message) {}
+    invalid_barrel(const std::string &field, const std::string &message)
+        : std::runtime_error(field + ": " + message), field_(field)
+    {
+    }
+    const std::string &field() const { return field_; }
+
+private:
+    std::string field_;
 };
 
 // The muzzle's x: the last contour point's.
@@ -75,9 +100,19 @@ void check_barrel(const barrel &b);
 // diameter after it when after_step, before it otherwise.
 double outside_diameter(const barrel &b, double x, bool after_step = true);
 
+// The metal of the section at x whose outside diameter is diameter: its area
+// and its second moment of area about a diameter. Three or more flutes
+// equally spaced leave the section as stiff in every direction, and each
+// flute takes away half its polar moment about the axis.
+struct section_geometry {
+    double area = 0, inertia = 0;
+};
+section_geometry section_geometry_at(const barrel &b, double x, double diameter);
+
 // The barrel cut at the muzzle end to length: the contour ends there with its
 // diameter interpolated; attachments without an explicit point move with the
-// muzzle. Throws invalid_barrel for an attachment whose point lies beyond.
+// muzzle, flutes end at the cut. Throws invalid_barrel for an attachment
+// whose point lies beyond.
 barrel cut_to_length(const barrel &b, double length);
 
 }  // namespace analysis

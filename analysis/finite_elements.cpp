@@ -10,6 +10,7 @@ mesh build_mesh(const barrel &b, int target_elements)
     std::vector<double> points;
     for (const contour_point &p : b.contour) points.push_back(p.x);
     for (const attachment &a : b.attachments) points.push_back(attachment_point(b, a));
+    for (const flute_cut &f : b.flutes) points.insert(points.end(), {f.from, f.to});
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
 

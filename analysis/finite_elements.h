@@ -36,7 +36,8 @@ struct mesh {
 };
 
 // About target elements of near-equal length, with a node at every contour
-// point and every attachment point; at least one element between two of them.
+// point, every attachment point and each end of a flute; at least one
+// element between two of them.
 mesh build_mesh(const barrel &b, int target_elements);
 
 // Symmetric band matrix, lower half: entry(i, k) is A(i, i - k), k = 0..3.
@@ -59,10 +60,12 @@ struct section {
     double ei, ga_shear, rho_a, rho_i;  // EI, kGA, rho*A, rho*I
 };
 
-inline section section_at(const barrel &b, double diameter, beam_theory theory)
+// The Timoshenko shear coefficient is Cowper's for a hollow circle, taken
+// for a fluted section too.
+inline section section_at(const barrel &b, double x, double diameter, beam_theory theory)
 {
-    const double d2 = diameter * diameter, h2 = b.bore * b.bore;
-    const double area = pi() / 4 * (d2 - h2), inertia = pi() / 64 * (d2 * d2 - h2 * h2);
+    const section_geometry geometry = section_geometry_at(b, x, diameter);
+    const double area = geometry.area, inertia = geometry.inertia;
     const material &m = b.steel;
     section s{m.modulus * inertia, 0, m.density * area, 0};
     if (theory == beam_theory::timoshenko) {
@@ -105,7 +108,7 @@ struct element_interpolation {
 inline double shear_parameter(const barrel &b, const element_geometry &e, beam_theory theory)
 {
     if (theory == beam_theory::euler_bernoulli) return 0;
-    const section s = section_at(b, 0.5 * (e.diameter0 + e.diameter1), theory);
+    const section s = section_at(b, e.x0 + 0.5 * e.length, 0.5 * (e.diameter0 + e.diameter1), theory);
     return 12 * s.ei / (s.ga_shear * e.length * e.length);
 }
 
@@ -138,7 +141,7 @@ beam_system<Real> assemble(const barrel &b, const mesh &mesh, beam_theory theory
         std::array<std::array<Real, 4>, 4> ke{}, me{};
         for (std::size_t p = 0; p < GAUSS_POINTS.size(); ++p) {
             const double xi = GAUSS_POINTS[p];
-            const section s = section_at(b, g.diameter0 + (g.diameter1 - g.diameter0) * xi, theory);
+            const section s = section_at(b, g.x0 + xi * g.length, g.diameter0 + (g.diameter1 - g.diameter0) * xi, theory);
             const element_interpolation<Real> f(xi, length, phi);
             const Real weight = GAUSS_WEIGHTS[p] * length;
             for (int i = 0; i < 4; ++i)
@@ -212,7 +215,7 @@ Real strain_energy(const barrel &b, const mesh &mesh, beam_theory theory, const 
         const Real *q = &full[2 * e];
         for (std::size_t p = 0; p < GAUSS_POINTS.size(); ++p) {
             const double xi = GAUSS_POINTS[p];
-            const section s = section_at(b, g.diameter0 + (g.diameter1 - g.diameter0) * xi, theory);
+            const section s = section_at(b, g.x0 + xi * g.length, g.diameter0 + (g.diameter1 - g.diameter0) * xi, theory);
             const element_interpolation<Real> f(xi, length, phi);
             Real curvature = 0, shear = 0;
             for (int i = 0; i < 4; ++i) {

@@ -120,17 +120,36 @@ barrel_properties properties_of(const barrel &b)
     p.length = barrel_length(b);
     double moment = 0;
     // Mass and first moment of each linear segment, by Gauss points: area is
-    // quadratic in x, its moment cubic.
-    for (std::size_t i = 1; i < b.contour.size(); ++i) {
-        const contour_point &a = b.contour[i - 1], &c = b.contour[i];
-        const double length = c.x - a.x;
+    // quadratic in x, its moment cubic. A fluted stretch is no polynomial,
+    // and is summed in short pieces between the flutes' ends.
+    auto add_piece = [&](double from, double length, double d0, double d1) {
         for (std::size_t g = 0; g < GAUSS_POINTS.size(); ++g) {
-            const double xi = GAUSS_POINTS[g], x = a.x + xi * length;
-            const double d = a.diameter + (c.diameter - a.diameter) * xi;
-            const double mass = GAUSS_WEIGHTS[g] * length * section_at(b, d, beam_theory::euler_bernoulli).rho_a;
+            const double xi = GAUSS_POINTS[g], x = from + xi * length;
+            const double d = d0 + (d1 - d0) * xi;
+            const double mass = GAUSS_WEIGHTS[g] * length * section_at(b, x, d, beam_theory::euler_bernoulli).rho_a;
             p.mass += mass;
             moment += mass * x;
         }
+    };
+    constexpr int FLUTED_PIECES = 16;
+    for (std::size_t i = 1; i < b.contour.size(); ++i) {
+        const contour_point &a = b.contour[i - 1], &c = b.contour[i];
+        std::vector<double> cuts = {a.x, c.x};
+        for (const flute_cut &f : b.flutes)
+            for (double x : {f.from, f.to})
+                if (x > a.x && x < c.x) cuts.push_back(x);
+        if (cuts.size() == 2 && b.flutes.empty()) {
+            add_piece(a.x, c.x - a.x, a.diameter, c.diameter);
+            continue;
+        }
+        std::sort(cuts.begin(), cuts.end());
+        auto diameter = [&](double x) { return a.diameter + (c.diameter - a.diameter) * ((x - a.x) / (c.x - a.x)); };
+        for (std::size_t k = 1; k < cuts.size(); ++k)
+            for (int piece = 0; piece < FLUTED_PIECES; ++piece) {
+                const double x0 = cuts[k - 1] + (cuts[k] - cuts[k - 1]) * piece / FLUTED_PIECES;
+                const double x1 = cuts[k - 1] + (cuts[k] - cuts[k - 1]) * (piece + 1) / FLUTED_PIECES;
+                add_piece(x0, x1 - x0, diameter(x0), diameter(x1));
+            }
     }
     p.mass *= STANDARD_GRAVITY;
     moment *= STANDARD_GRAVITY;

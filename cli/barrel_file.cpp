@@ -1,12 +1,19 @@
 #include "cli/barrel_file.h"
 
+#include "analysis/modal_analysis.h"
+
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <regex>
 #include <sstream>
 
 namespace cli {
@@ -49,9 +56,24 @@ public:
     // A number of the file, measuring kind, in the program's units.
     double number(const toml::node &node, const std::string &field, quantity kind) const
     {
+        constexpr std::int64_t EXACT = std::int64_t(1) << 53;  // a double holds every whole number up to here
+        if (const auto *whole = node.as_integer(); whole && (whole->get() > EXACT || whole->get() < -EXACT))
+            fail(&node, field, "is a whole number beyond 2^53, more digits than a double holds exactly");
+        if (const auto *real = node.as_floating_point(); real && !std::isfinite(real->get()))
+            fail(&node, field, "is too large for a double, or not a number");
         if (auto value = node.value<double>(); value && (node.is_floating_point() || node.is_integer()))
             return to_program_units(*value, kind, units);
+        if (node.is_string())
+            fail(&node, field, "must be a number, not a string (\"" + excerpt(*node.value<std::string>()) + "\")");
         fail(&node, field, std::string("must be a number, not ") + type_name(node));
+    }
+
+    int whole_number(const toml::node &node, const std::string &field) const
+    {
+        const auto *whole = node.as_integer();
+        if (!whole) fail(&node, field, std::string("must be a whole number, not ") + type_name(node));
+        if (whole->get() < 0 || whole->get() > 1000) fail(&node, field, "must be a whole number from 0 to 1000");
+        return static_cast<int>(whole->get());
     }
 
     std::optional<double> optional_number(const toml::table &table, const char *key, const std::string &prefix,
@@ -77,7 +99,7 @@ public:
 
     std::string string(const toml::node &node, const std::string &field) const
     {
-        if (!node.is_string()) fail(&node, field, std::string("must be a string, not ") + type_name(node));
+        if (!node.is_string()) fail(&node, field, std::string("must be a word in quotes, not ") + type_name(node));
         return *node.value<std::string>();
     }
 
@@ -198,16 +220,15 @@ void apply_override(const reader &r, toml::table &root, const override_value &o)
     std::string key;
     std::size_t at = 0;
     const std::string &path = o.path;
-    auto fail = [&](const std::string &why) { throw file_error(r.name() + ": --set " + path + ": " + why); };
+    auto fail = [&](const std::string &why) { throw file_error(r.name() + ": --set " + excerpt(path) + ": " + why); };
     while (at < path.size()) {
         if (path[at] == '[') {
             const std::size_t close = path.find(']', at);
             if (close == std::string::npos) fail("a '[' without its ']'");
-            try {
-                index = std::stoul(path.substr(at + 1, close - at - 1));
-            } catch (const std::exception &) {
-                fail("an index must be a whole number");
-            }
+            const std::string digits = path.substr(at + 1, close - at - 1);
+            if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+                fail("an index must be a whole number, as in [0], not [" + excerpt(digits) + "]");
+            index = std::stoul(digits);
             toml::array *array = node ? node->as_array() : nullptr;
             if (!array || index >= array->size()) fail("no element [" + std::to_string(index) + "] there");
             node = array->get(index);
@@ -232,9 +253,21 @@ void apply_override(const reader &r, toml::table &root, const override_value &o)
     if (o.number) {
         parsed.insert_or_assign("value", *o.number);
     } else {
+        std::optional<toml::table> as_toml;
         try {
-            parsed = toml::parse("value = " + o.text);
+            as_toml = toml::parse("value = " + o.text);
         } catch (const toml::parse_error &) {
+        }
+        const toml::node *typed = as_toml ? as_toml->get("value") : nullptr;
+        if (o.word || (holds_word(path) && !(typed && (typed->is_string() || typed->is_table())))) {
+            parsed.insert_or_assign("value", o.text);  // "4140" is the steel, not a number
+        } else if (typed) {
+            parsed = std::move(*as_toml);
+        } else {
+            char *end = nullptr;
+            const double number = std::strtod(o.text.c_str(), &end);
+            if (!o.text.empty() && *end == '\0' && !std::isfinite(number))
+                fail(excerpt(o.text) + " is too large for a double");
             parsed.insert_or_assign("value", o.text);  // a bare word: a string
         }
     }
@@ -272,6 +305,15 @@ toml::table parse_toml(const std::string &text, const std::string &name)
         std::ostringstream message;
         message << name << ':' << error.source().begin.line << ':' << error.source().begin.column << ": "
                 << error.description();
+        // The slips a shooter makes most: ".308" and "0,308".
+        std::string line;
+        std::istringstream lines(text);
+        for (auto n = error.source().begin.line; n > 0 && std::getline(lines, line); --n) {
+        }
+        static const std::regex leading_point(R"((^|[^0-9A-Za-z_.])[+-]?\.[0-9])");
+        static const std::regex decimal_comma(R"(=\s*[+-]?[0-9]+,[0-9]+\s*(#.*)?$)");
+        if (std::regex_search(line, leading_point)) message << " (write 0.308: a number needs a digit before the point)";
+        else if (std::regex_search(line, decimal_comma)) message << " (use a decimal point, not a comma)";
         throw file_error(message.str());
     }
 }
@@ -293,6 +335,9 @@ barrel_template barrel_template::parse(const std::string &text, const std::strin
 
 barrel_template barrel_template::read(const std::string &path)
 {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw file_error(path + ": is a folder; give the barrel file (.toml) in it");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw file_error(path + ": cannot be read: " + std::strerror(errno));
     std::ostringstream text;
@@ -323,7 +368,7 @@ barrel_file barrel_template::with(const std::vector<override_value> &overrides) 
     }
     const toml::table &root = overrides.empty() ? root_->root : edited;
 
-    r.only_keys(root, "", {"units", "theory", "barrel", "supports", "attachment"});
+    r.only_keys(root, "", {"units", "theory", "barrel", "supports", "attachment", "flute"});
     barrel_file file;
     if (const toml::node *units = root.get("units")) {
         const std::string name = r.string(*units, "units");
@@ -350,18 +395,185 @@ barrel_file barrel_template::with(const std::vector<override_value> &overrides) 
         for (std::size_t i = 0; i < array->size(); ++i) {
             const std::string p = "attachment[" + std::to_string(i) + "].";
             const toml::table &t = r.table((*array)[i], "attachment[" + std::to_string(i) + "]");
-            r.only_keys(t, p, {"name", "at", "mass", "inertia", "overhang"});
+            r.only_keys(t, p, {"name", "at", "mass", "inertia", "overhang", "length", "diameter", "bore"});
             analysis::attachment a;
             if (const toml::node *n = t.get("name")) a.name = r.string(*n, p + "name");
             a.at = r.optional_number(t, "at", p, quantity::length);
             a.mass = r.required_number(t, "mass", p, quantity::mass);
             a.inertia = r.optional_number(t, "inertia", p, quantity::inertia).value_or(0);
             a.overhang = r.optional_number(t, "overhang", p, quantity::length).value_or(0);
+            if (t.contains("length") || t.contains("diameter") || t.contains("bore")) {
+                // A body described by its shape: a uniform cylinder, hollow
+                // with a bore, its centre of gravity half its length out
+                // unless the file says otherwise.
+                if (const toml::node *n = t.get("inertia"))
+                    r.fail(n, p + "inertia", "give either an inertia or a length and diameter, not both");
+                const double length = r.required_number(t, "length", p, quantity::length);
+                const double diameter = r.required_number(t, "diameter", p, quantity::length);
+                const double bore = r.optional_number(t, "bore", p, quantity::length).value_or(0);
+                if (!(length > 0)) r.fail(t.get("length"), p + "length", "must be positive");
+                if (!(bore >= 0 && diameter > bore))
+                    r.fail(t.get("diameter"), p + "diameter", "must be larger than the attachment's bore");
+                a.inertia = analysis::cylinder_inertia(a.mass, length, diameter, bore);
+                if (!t.contains("overhang")) a.overhang = length / 2;
+            }
             file.barrel.attachments.push_back(a);
         }
     }
-    if (length) file.barrel = analysis::cut_to_length(file.barrel, to_program_units(*length, quantity::length, file.units));
+    if (const toml::node *list = root.get("flute")) {
+        const toml::array *array = list->as_array();
+        if (!array) r.fail(list, "flute", "must be an array of tables ([[flute]])");
+        for (std::size_t i = 0; i < array->size(); ++i) {
+            const std::string p = "flute[" + std::to_string(i) + "].";
+            const toml::table &t = r.table((*array)[i], "flute[" + std::to_string(i) + "]");
+            r.only_keys(t, p, {"from", "to", "count", "width", "depth"});
+            analysis::flute_cut f;
+            f.from = r.required_number(t, "from", p, quantity::length);
+            f.to = r.required_number(t, "to", p, quantity::length);
+            const toml::node *count = t.get("count");
+            if (!count) r.fail(&t, p + "count", "is missing");
+            f.count = r.whole_number(*count, p + "count");
+            f.width = r.required_number(t, "width", p, quantity::length);
+            f.depth = r.required_number(t, "depth", p, quantity::length);
+            file.barrel.flutes.push_back(f);
+        }
+    }
+    if (length) {
+        try {
+            file.barrel = analysis::cut_to_length(file.barrel, to_program_units(*length, quantity::length, file.units));
+        } catch (const analysis::invalid_barrel &) {
+            // The same cut in the file's units, for a message in them.
+            analysis::cut_to_length(to_file_units(file.barrel, file.units), *length);
+            throw;
+        }
+    }
+    // Whether the barrel can exist is the analysis's to say; asked here in
+    // the file's units, its messages give positions as the file does.
+    if (file.units != unit_system::inch) analysis::check_barrel(to_file_units(file.barrel, file.units));
     return file;
+}
+
+bool holds_word(const std::string &path)
+{
+    const std::size_t dot = path.rfind('.');
+    const std::string key = dot == std::string::npos ? path : path.substr(dot + 1);
+    for (const char *word : {"steel", "breech", "muzzle", "name", "theory", "units"})
+        if (key == word) return true;
+    return false;
+}
+
+std::string excerpt(const std::string &text)
+{
+    constexpr std::size_t LONGEST = 60;
+    std::size_t end = std::min(text.size(), LONGEST);
+    while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    std::string shown = text.substr(0, end);
+    for (char &c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return end < text.size() ? shown + "..." : shown;
+}
+
+std::string barrel_template::where(const std::string &field) const
+{
+    // The field's node, following keys and [index]es.
+    const toml::node *node = &root_->root;
+    for (std::size_t at = 0; node && at < field.size();) {
+        if (field[at] == '[') {
+            const std::size_t close = field.find(']', at);
+            if (close == std::string::npos) break;
+            const toml::array *array = node->as_array();
+            const std::size_t index = std::strtoul(field.c_str() + at + 1, nullptr, 10);
+            node = array && index < array->size() ? array->get(index) : nullptr;
+            at = close + 1;
+        } else {
+            const std::size_t end = field.find_first_of(".[", at);
+            const toml::table *table = node->as_table();
+            node = table ? table->get(field.substr(at, end == std::string::npos ? std::string::npos : end - at)) : nullptr;
+            at = end == std::string::npos ? field.size() : end;
+        }
+        if (at < field.size() && field[at] == '.') ++at;
+    }
+    if (!node || node == &root_->root || node->source().begin.line == 0) return name_;
+    return name_ + ":" + std::to_string(node->source().begin.line) + ":" + std::to_string(node->source().begin.column);
+}
+
+std::vector<std::string> unit_warnings(const barrel_file &file)
+{
+    // What rifle and pistol barrels measure, in inches and pounds.
+    constexpr double SHORTEST = 2, LONGEST = 60, WIDEST = 3, SMALLEST_BORE = 0.1, LARGEST_BORE = 1, HEAVIEST = 40;
+    const analysis::barrel &b = file.barrel;
+    const unit_system units = file.units;
+    const bool mm = units == unit_system::mm;
+    const std::string read_as = mm ? "the file is read in millimetres and kilograms (units = \"mm\"); if its numbers "
+                                     "are inches and pounds, remove units = \"mm\""
+                                   : "the file is read in inches and pounds; if its numbers are millimetres and "
+                                     "kilograms, write units = \"mm\" at its top";
+    auto length = [&](double inches) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.4g %s", to_file_length(inches, units), length_unit(units));
+        return std::string(text);
+    };
+    std::vector<std::string> warnings;
+    const double barrel_length = analysis::barrel_length(b);
+    if (barrel_length < SHORTEST || barrel_length > LONGEST)
+        warnings.push_back("the barrel is " + length(barrel_length) + " long, outside the " + length(SHORTEST) +
+                           " to " + length(LONGEST) + " of a rifle or pistol barrel; " + read_as);
+    double widest = 0;
+    for (const analysis::contour_point &p : b.contour) widest = std::max(widest, p.diameter);
+    if (widest > WIDEST)
+        warnings.push_back("the barrel is " + length(widest) + " across, more than the " + length(WIDEST) +
+                           " of a rifle or pistol barrel; " + read_as);
+    if (b.bore > 0 && (b.bore < SMALLEST_BORE || b.bore > LARGEST_BORE))
+        warnings.push_back("the bore is " + length(b.bore) + ", outside the " + length(SMALLEST_BORE) + " to " +
+                           length(LARGEST_BORE) + " of a rifle or pistol; " + read_as);
+    if (warnings.empty()) {
+        // The steel's mass only when the dimensions could be a barrel's: a
+        // mass from wrong units repeats what was said.
+        try {
+            analysis::check_barrel(b);
+            const double mass = analysis::properties_of(b).mass;
+            if (mass > HEAVIEST) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.4g %s, more than the %.4g %s", to_file_mass(mass, units),
+                              mass_unit(units), to_file_mass(HEAVIEST, units), mass_unit(units));
+                warnings.push_back(std::string("the barrel's steel weighs ") + text + " of a rifle or pistol barrel; " +
+                                   read_as);
+            }
+        } catch (const std::exception &) {
+        }
+    }
+    return warnings;
+}
+
+std::string describe_path(const std::string &path, const barrel_file &file)
+{
+    static const std::regex attachment_key(R"(attachment\[([0-9]+)\]\.([a-z]+))");
+    static const std::regex contour_value(R"(barrel\.contour\[([0-9]+)\]\[([01])\])");
+    static const std::regex flute_key(R"(flute\[([0-9]+)\]\.([a-z]+))");
+    std::smatch match;
+    std::string words = path;
+    if (path == "length") {
+        words = "barrel length";
+    } else if (path == "barrel.bore") {
+        words = "bore";
+    } else if (std::regex_match(path, match, attachment_key)) {
+        const std::size_t index = std::stoul(match[1]);
+        const std::string key = match[2];
+        const std::string name = index < file.barrel.attachments.size() && !file.barrel.attachments[index].name.empty()
+                                     ? excerpt(file.barrel.attachments[index].name)
+                                     : "attachment " + std::string(match[1]);
+        words = name + " " + (key == "at" ? "position" : key == "inertia" ? "rotary inertia" : key);
+    } else if (std::regex_match(path, match, contour_value)) {
+        words = (match[2] == "0" ? "x of contour point " : "diameter at contour point ") + std::string(match[1]);
+    } else if (std::regex_match(path, match, flute_key)) {
+        words = "flute " + std::string(match[1]) + " " + std::string(match[2]);
+    } else if (path.rfind("supports.", 0) == 0) {
+        words = path.substr(9);
+        std::replace(words.begin(), words.end(), '.', ' ');
+        words += " spring";
+    }
+    const std::string unit = path == "length" ? length_unit(file.units) : unit_of(path, file.units);
+    return words + (unit.empty() ? "" : " (" + unit + ")");
 }
 
 }  // namespace cli

@@ -36,10 +36,28 @@ struct override_value {
     std::string path;
     std::string text;
     std::optional<double> number;  // set: the value is this number, and text is ignored
+    bool word = false;             // the value is the text as a string, whatever it looks like
 };
+
+// Whether the value at path is a word (a steel, a support, a name), so that
+// "--set barrel.steel=4140" means the steel 4140.
+bool holds_word(const std::string &path);
+
+// text cut to a length a message can show, never inside a character, with
+// control characters shown as '?'.
+std::string excerpt(const std::string &text);
 
 // Splits "PATH=VALUE"; throws file_error when there is no '='.
 override_value parse_override(const std::string &text);
+
+// What the value at path is, in words for an axis, with its unit:
+// "suppressor mass (lb)", "barrel length (in)".
+std::string describe_path(const std::string &path, const barrel_file &file);
+
+// Warnings, one a line, for a barrel that is implausible for a rifle or
+// pistol in the units its file is read in: most often a file of millimetres
+// read as inches, or the other way round.
+std::vector<std::string> unit_warnings(const barrel_file &file);
 
 // A barrel file read and parsed once, from which any number of designs are
 // made by overriding its values: the parse is the costly part.
@@ -55,6 +73,10 @@ public:
     barrel_file with(const std::vector<override_value> &overrides = {}) const;
 
     const std::string &name() const { return name_; }
+
+    // Where a message about the value at field points: "file:line:column"
+    // when the file holds that value, else the file's name.
+    std::string where(const std::string &field) const;
 
 private:
     struct document;

@@ -3,14 +3,17 @@
 #include "cli/analysis_report.h"
 #include "cli/barrel_file.h"
 #include "cli/designs.h"
+#include "cli/interrupt.h"
+#include "cli/output_file.h"
 #include "cli/svg_plots.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
+#include <csignal>
 #include <iostream>
+#include <limits>
 
 namespace cli {
 
@@ -20,6 +23,8 @@ constexpr int EXIT_DONE = 0;
 constexpr int EXIT_BARREL = 1;
 constexpr int EXIT_USAGE = 2;
 
+const char *const COMMANDS[] = {"analyze", "sweep", "batch"};
+
 // The one error reporter of the commands: a line on standard error.
 int report_error(int status, const std::string &message)
 {
@@ -27,21 +32,7 @@ int report_error(int status, const std::string &message)
     return status;
 }
 
-// Writes text to the file named path, or to standard output when path is
-// empty. Throws file_error when it cannot.
-void write_output(const std::string &path, const std::string &text)
-{
-    if (path.empty()) {
-        std::cout << text;
-        std::cout.flush();
-        if (!std::cout) throw file_error("standard output could not be written");
-        return;
-    }
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) throw file_error(path + ": could not be written");
-}
+void warn(const std::string &message) { std::cerr << "boreflex: warning: " << message << "\n"; }
 
 struct request {
     std::string file;
@@ -74,101 +65,218 @@ analysis::analysis_options options_of(const request &r, const barrel_file &file,
     return options;
 }
 
+// The barrel file with the --set overrides, its implausible sizes warned of.
+barrel_file read_with_overrides(const barrel_template &base, const request &r)
+{
+    const barrel_file file = base.with(overrides_of(r));
+    for (const std::string &warning : unit_warnings(file)) warn(base.name() + ": " + warning);
+    return file;
+}
+
 int run_analyze(const request &r)
 {
-    const barrel_file file = barrel_template::read(r.file).with(overrides_of(r));
+    check_outputs({r.file}, {r.output, r.plot});
+    const barrel_template base = barrel_template::read(r.file);
+    const barrel_file file = read_with_overrides(base, r);
     const analysis::analysis_result result = analysis::analyze(file.barrel, options_of(r, file, true));
-    if (!r.plot.empty()) write_output(r.plot, barrel_plot(file.barrel, result, file.units));
-    write_output(r.output, r.format == "json" ? json_report(result, file.units) : text_report(result, file.units));
+    // Both files complete before either takes its name.
+    std::optional<output_file> plot;
+    if (!r.plot.empty()) {
+        plot.emplace(r.plot);
+        plot->write(barrel_plot(file.barrel, result, file.units));
+    }
+    output_file out(r.output);
+    out.write(r.format == "json" ? json_report(result, file.units) : text_report(result, file.units));
+    if (plot) plot->commit();
+    out.commit();
     return EXIT_DONE;
 }
 
-// What sweeps and batches share: run the designs, write them, and say 1 if
-// any of them failed.
-// where names the designs' source in messages about their paths.
-int run_designs_and_write(const request &r, const barrel_template &base, const std::vector<std::string> &paths,
-                          const std::vector<design> &designs, const std::string &where,
+// A sweep's plot keeps every design's frequencies; past this many designs
+// no plot could show them apart.
+constexpr std::size_t MOST_PLOTTED_DESIGNS = 1000000;
+
+// What sweeps and batches share: run the designs, write them as they are
+// finished, and say 1 if any of them failed; a signal stops the run between
+// designs, and what was finished is written.
+int run_designs_and_write(const request &r, const barrel_template &base, design_source &designs,
+                          const std::string &where,
                           const std::vector<varied_path> *plotted)
 {
     const std::vector<override_value> common = overrides_of(r);
-    const barrel_file file = base.with(common);  // the options' theory, and the errors of the file and --set first
-    if (!designs.empty()) check_paths(base, common, designs.front(), where);
+    const barrel_file file = read_with_overrides(base, r);  // the errors of the file and --set first
+    if (designs.count() > 0) {
+        design first = designs.next();
+        check_paths(base, common, first, where);
+        designs.rewind();
+    } else {
+        design header_only;
+        for (const std::string &path : designs.paths()) header_only.values.push_back({path, "0", std::nullopt});
+        check_paths(base, common, header_only, where);
+    }
     const bool json = r.format == "json";
-    const std::vector<design_outcome> outcomes = run_designs(base, common, designs, options_of(r, file, json), true);
-    if (plotted && !r.plot.empty()) write_output(r.plot, sweep_plot(*plotted, outcomes, r.modes, file.units));
-    write_output(r.output, json ? designs_json(paths, designs, outcomes, file.units)
-                                : designs_csv(paths, designs, outcomes, r.modes));
-    for (const design_outcome &o : outcomes)
-        if (!o.result) return EXIT_BARREL;
+    const bool plotting = plotted && !r.plot.empty();
+    if (plotting && designs.count() > MOST_PLOTTED_DESIGNS)
+        throw file_error("--plot draws at most a million designs; this sweep has " + std::to_string(designs.count()));
+
+    std::optional<output_file> plot;
+    if (plotting) plot.emplace(r.plot);
+    output_file out(r.output);
+    design_writer writer(out, json, designs.paths(), r.modes, file.units);
+    std::vector<double> frequencies;  // design by design, r.modes each; NaN where a design failed
+    std::size_t failed = 0;
+    const analysis::analysis_options options = options_of(r, file, json);
+    stop_gracefully(true);
+    const std::size_t written =
+        run_designs(base, common, designs, options, true, [&](const design &d, const design_outcome &o) {
+            writer.add(d, o);
+            if (!o.result) ++failed;
+            if (plotting)
+                for (int i = 0; i < r.modes; ++i)
+                    frequencies.push_back(o.result ? o.result->modes[i].frequency
+                                                   : std::numeric_limits<double>::quiet_NaN());
+        });
+    writer.finish();
+    if (plot) {
+        std::vector<std::string> labels;
+        for (const varied_path &v : *plotted) labels.push_back(describe_path(v.path, file));
+        plot->write(sweep_plot(*plotted, labels, frequencies, r.modes, file.units));
+        plot->commit();
+    }
+    out.commit();
+    stop_gracefully(false);
+    if (const int signal_number = interruption()) {
+        report_error(0, std::string("stopped by ") + (signal_number == SIGINT ? "Ctrl+C" : "SIGTERM") + ": " +
+                            std::to_string(written) + " of " + std::to_string(designs.count()) +
+                            " designs written to " + out.name());
+        return 128 + signal_number;
+    }
+    if (failed > 0) {
+        report_error(0, std::to_string(failed) + " of " + std::to_string(written) + " designs failed; the error " +
+                            (json ? "field" : "column") + " says why");
+        return EXIT_BARREL;
+    }
     return EXIT_DONE;
 }
 
 int run_sweep(const request &r)
 {
+    check_outputs({r.file}, {r.output, r.plot});
     const barrel_template base = barrel_template::read(r.file);
     std::vector<varied_path> varied;
-    std::vector<std::string> paths;
-    for (const std::string &text : r.varied) {
-        varied.push_back(parse_vary(text));
-        paths.push_back(varied.back().path);
-    }
-    double designs = 1;
-    for (const varied_path &v : varied) designs *= static_cast<double>(v.values.size());
-    if (designs > 1e7) throw file_error("the --vary grid has " + number_text(designs) + " designs, more than ten million");
+    for (const std::string &text : r.varied) varied.push_back(parse_vary(text));
+    double count = 1;
+    for (const varied_path &v : varied) count *= static_cast<double>(v.values.size());
+    if (count > 1e7) throw file_error("the --vary grid has " + number_text(count) + " designs, more than ten million");
     if (!r.plot.empty() && varied.size() > 2)
         throw file_error("--plot draws a sweep of one or two --vary, not " + std::to_string(varied.size()));
-    return run_designs_and_write(r, base, paths, sweep_grid(varied), "--vary ", &varied);
+    sweep_grid grid(varied);
+    return run_designs_and_write(r, base, grid, "--vary ", &varied);
 }
 
 int run_batch(const request &r)
 {
+    check_outputs({r.file, r.designs}, {r.output});
     const barrel_template base = barrel_template::read(r.file);
-    const design_table table = read_design_table(r.designs);
-    return run_designs_and_write(r, base, table.paths, table.designs, r.designs + ":1: ", nullptr);
+    design_table table(r.designs);
+    return run_designs_and_write(r, base, table, r.designs + ":" + std::to_string(table.header_line()) + ": ", nullptr);
 }
 
 // The options every command that analyses takes.
-void add_analysis_options(CLI::App *command, request &r, bool with_theory)
+void add_analysis_options(CLI::App *command, request &r)
 {
     command->add_option("--modes", r.modes, "Elastic modes to report (default 3)")->check(CLI::Range(1, 50));
-    if (with_theory) {
-        command->add_option("--theory", r.theory, "Beam theory, overriding the file's")
-            ->check(CLI::IsMember({"euler-bernoulli", "timoshenko"}));
-        command->add_option("--elements", r.elements, "Elements of the mesh (default: enough for 1e-7)")
-            ->check(CLI::Range(1, 2000));
-    }
+    command->add_option("--theory", r.theory, "Beam theory, overriding the file's")
+        ->check(CLI::IsMember({"euler-bernoulli", "timoshenko"}));
+    command->add_option("--elements", r.elements, "Elements of the mesh (default: enough for 1e-7)")
+        ->check(CLI::Range(1, 2000));
     command->add_option("--set", r.overrides, "Override one value of the file: PATH=VALUE");
-    command->add_option("--output", r.output, "Write the results to this file instead of standard output");
+    command->add_option("--output", r.output, "Write the results to this file (- or none: standard output)");
 }
+
+// The number of single-letter edits that turn a into b.
+std::size_t edit_distance(const std::string &a, const std::string &b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// A first argument that names no command, said plainly with the nearest one.
+std::optional<std::string> unknown_command(int argc, char **argv)
+{
+    if (argc < 2 || argv[1][0] == '-') return std::nullopt;
+    const std::string word = argv[1];
+    const char *nearest = COMMANDS[0];
+    for (const char *command : COMMANDS) {
+        if (word == command) return std::nullopt;
+        if (edit_distance(word, command) < edit_distance(word, nearest)) nearest = command;
+    }
+    std::string message = "unknown command \"" + excerpt(word) + "\"";
+    if (edit_distance(word, nearest) <= 3) message += "; did you mean " + std::string(nearest) + "?";
+    return message + " The commands are analyze, sweep and batch; with no arguments, the classic dialogue "
+                     "(see boreflex --help).";
+}
+
+const char *const FILE_HELP = "Barrel file (TOML; inches and pounds, or millimetres and kilograms with units = \"mm\")";
+
+const char *const FOOTER = R"(
+The barrel file is described in docs/barrel-file.md. In the reports:
+  x           distance from the breech face (where the barrel meets the
+              receiver), towards the muzzle.
+  muzzle slope  the mode shape's slope at the muzzle, per unit of length
+              (per inch, or per mm), with the shape scaled so that its
+              largest displacement is 1: how much the muzzle tips as the
+              mode swings, compared with the other modes.
+  nodes       points of the barrel that a mode leaves still. A tuner or a
+              sight at a node of a mode does not feel that mode, and barely
+              changes it; "none" means the mode has no still point between
+              the breech and the muzzle.
+Exit status: 0 done; 1 a barrel that cannot exist, or a design that failed;
+2 a file or an option that cannot be used; 130 (143) Ctrl+C (SIGTERM).)";
 
 }  // namespace
 
 int run_command_line(int argc, char **argv)
 {
+    if (const auto message = unknown_command(argc, argv)) return report_error(EXIT_USAGE, *message);
+
     CLI::App app{"boreflex: bending vibration of rifle barrels. With no arguments, the classic dialogue."};
     app.set_version_flag("--version", std::string("boreflex ") + BOREFLEX_VERSION);
     app.require_subcommand(1);
     app.allow_windows_style_options(false);  // "/path/to/barrel.toml" is a file, not an option
+    app.footer(FOOTER);
 
     request r;
-    CLI::App *analyze = app.add_subcommand("analyze", "Modal analysis of the barrel described in a TOML file");
-    analyze->add_option("FILE", r.file, "Barrel file (TOML, inches)")->required();
-    add_analysis_options(analyze, r, true);
+    CLI::App *analyze = app.add_subcommand("analyze", "Modal analysis of the barrel described in a barrel file");
+    analyze->add_option("FILE", r.file, FILE_HELP)->required();
+    add_analysis_options(analyze, r);
     analyze->add_option("--format", r.format, "text (default) or json")->check(CLI::IsMember({"text", "json"}));
     analyze->add_option("--plot", r.plot, "Draw the barrel and its mode shapes into this SVG file");
+    analyze->footer(FOOTER);
 
     CLI::App *sweep = app.add_subcommand("sweep", "Frequencies over a grid of designs made from one barrel file");
-    sweep->add_option("FILE", r.file, "Barrel file (TOML, inches)")->required();
+    sweep->add_option("FILE", r.file, FILE_HELP)->required();
     sweep->add_option("--vary", r.varied, "PATH=FROM:TO:STEP; several make a grid, the first varying slowest")
         ->required();
-    add_analysis_options(sweep, r, true);
+    add_analysis_options(sweep, r);
     sweep->add_option("--format", r.format, "csv (default) or json")->check(CLI::IsMember({"csv", "json"}));
     sweep->add_option("--plot", r.plot, "Draw the frequencies against the varied values into this SVG file");
 
     CLI::App *batch = app.add_subcommand("batch", "Frequencies of designs listed in a CSV file");
-    batch->add_option("FILE", r.file, "Barrel file (TOML, inches)")->required();
-    batch->add_option("DESIGNS", r.designs, "CSV: a header of paths, one design a row")->required();
-    add_analysis_options(batch, r, true);
+    batch->add_option("FILE", r.file, FILE_HELP)->required();
+    batch->add_option("DESIGNS", r.designs, "CSV (comma or semicolon): a header of paths, one design a row")
+        ->required();
+    add_analysis_options(batch, r);
     batch->add_option("--format", r.format, "csv (default) or json")->check(CLI::IsMember({"csv", "json"}));
 
     try {
@@ -181,6 +289,7 @@ int run_command_line(int argc, char **argv)
         return report_error(EXIT_USAGE, e.what() + std::string(" (see boreflex --help)"));
     }
 
+    install_interrupt_handlers();
     try {
         if (analyze->parsed()) return run_analyze(r);
         if (sweep->parsed()) return run_sweep(r);
@@ -188,7 +297,15 @@ int run_command_line(int argc, char **argv)
     } catch (const file_error &e) {
         return report_error(EXIT_USAGE, e.what());
     } catch (const analysis::invalid_barrel &e) {
-        return report_error(EXIT_BARREL, r.file + ": " + e.what());
+        // Where the file holds the value at fault, its line and column.
+        std::string where = r.file;
+        if (!e.field().empty()) {
+            try {
+                where = barrel_template::read(r.file).where(e.field());
+            } catch (const file_error &) {
+            }
+        }
+        return report_error(EXIT_BARREL, where + ": " + e.what());
     }
     return EXIT_USAGE;
 }

@@ -1,8 +1,10 @@
 #include "cli/designs.h"
 
+#include "cli/interrupt.h"
 #include "cli/json_modes.h"
 #include "platform/console.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -10,8 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <set>
 
 namespace cli {
 
@@ -56,23 +57,29 @@ design_outcome run_design(const barrel_template &base, const std::vector<overrid
     try {
         std::vector<override_value> values = common;
         values.insert(values.end(), d.values.begin(), d.values.end());
-        const barrel_file file = base.with(values);
-        analysis::analysis_options own = options;
-        if (file.theory) own.theory = *file.theory;
-        outcome.result = analysis::analyze(file.barrel, own);
+        outcome.result = analysis::analyze(base.with(values).barrel, options);
     } catch (const std::exception &e) {
         outcome.error = e.what();
     }
     return outcome;
 }
 
-double read_number(const std::string &text, bool &ok)
+// A number as a design gives it; why not, when it is none.
+std::optional<double> read_number(std::string text, char decimal, std::string &why)
 {
+    if (decimal == ',' && std::count(text.begin(), text.end(), ',') == 1) text[text.find(',')] = '.';
     double value = 0;
     const char *first = text.data(), *last = text.data() + text.size();
     if (first != last && *first == '+') ++first;
     auto [end, error] = std::from_chars(first, last, value);
-    ok = error == std::errc() && end == last && std::isfinite(value);
+    if (end == last && error == std::errc::result_out_of_range) {
+        why = "is too large or too small for a double";
+        return std::nullopt;
+    }
+    if (first == last || end != last || error != std::errc() || !std::isfinite(value)) {
+        why = "\"" + excerpt(text) + "\" is not a number";
+        return std::nullopt;
+    }
     return value;
 }
 
@@ -85,7 +92,9 @@ std::string csv_field(const std::string &text)
     return quoted + "\"";
 }
 
-std::vector<std::string> split_csv_line(const std::string &line)
+// The fields of one line, trimmed; nothing when a quote is left open, as it
+// is when a quoted field would go on past the line's end.
+std::optional<std::vector<std::string>> split_line(const std::string &line, char separator)
 {
     std::vector<std::string> fields(1);
     bool quoted = false;
@@ -97,18 +106,31 @@ std::vector<std::string> split_csv_line(const std::string &line)
             else fields.back() += c;
         } else if (c == '"') {
             quoted = true;
-        } else if (c == ',') {
+        } else if (c == separator) {
             fields.emplace_back();
-        } else if (c != '\r') {
+        } else {
             fields.back() += c;
         }
     }
+    if (quoted) return std::nullopt;
     for (std::string &field : fields) {
         const std::size_t first = field.find_first_not_of(" \t"), last = field.find_last_not_of(" \t");
         field = first == std::string::npos ? std::string() : field.substr(first, last - first + 1);
     }
     return fields;
 }
+
+// The next line, without the line end (LF or CRLF) and, on the first line,
+// without a UTF-8 byte-order mark.
+bool next_line(std::ifstream &in, std::string &line, int &number)
+{
+    if (!std::getline(in, line)) return false;
+    if (++number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+bool blank(const std::string &line) { return line.find_first_not_of(" \t") == std::string::npos; }
 
 }  // namespace
 
@@ -120,24 +142,44 @@ std::string number_text(double value)
     return std::string(text, end);
 }
 
-std::vector<design_outcome> run_designs(const barrel_template &base, const std::vector<override_value> &common,
-                                        const std::vector<design> &designs, const analysis::analysis_options &options,
-                                        bool progress)
+std::size_t run_designs(const barrel_template &base, const std::vector<override_value> &common, design_source &source,
+                        const analysis::analysis_options &options, bool progress,
+                        const std::function<void(const design &, const design_outcome &)> &finished)
 {
-    std::vector<design_outcome> outcomes(designs.size());
-    std::atomic<std::size_t> done{0};
-    progress_bar bar(progress, designs.size());
-    const long count = static_cast<long>(designs.size());
-#pragma omp parallel for schedule(dynamic, 8)
-    for (long i = 0; i < count; ++i) {
-        outcomes[i] = run_design(base, common, designs[i], options);
-        const std::size_t finished = ++done;
-        if (i % 8 == 0) {
+    // Blocks big enough to keep every core busy, small enough that a block
+    // held in memory costs nothing.
+    constexpr std::size_t BLOCK = 512;
+    const std::size_t total = source.count();
+    progress_bar bar(progress, total);
+    std::vector<design> designs;
+    std::vector<design_outcome> outcomes;
+    std::vector<char> done;
+    std::size_t written = 0;
+    while (written < total) {
+        const std::size_t size = std::min(BLOCK, total - written);
+        designs.clear();
+        for (std::size_t i = 0; i < size; ++i) designs.push_back(source.next());
+        outcomes.assign(size, {});
+        done.assign(size, 0);
+        std::atomic<std::size_t> count{written};
+#pragma omp parallel for schedule(dynamic, 4)
+        for (long i = 0; i < static_cast<long>(size); ++i) {
+            if (interruption()) continue;
+            outcomes[i] = run_design(base, common, designs[i], options);
+            done[i] = 1;
+            const std::size_t now_done = ++count;
+            if (i % 8 == 0) {
 #pragma omp critical(progress)
-            bar.update(finished);
+                bar.update(now_done);
+            }
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            if (!done[i]) return written;
+            finished(designs[i], outcomes[i]);
+            ++written;
         }
     }
-    return outcomes;
+    return written;
 }
 
 void check_paths(const barrel_template &base, const std::vector<override_value> &common, const design &first,
@@ -159,115 +201,179 @@ void check_paths(const barrel_template &base, const std::vector<override_value> 
 varied_path parse_vary(const std::string &text)
 {
     auto fail = [&](const std::string &why) -> varied_path {
-        throw file_error("--vary " + text + ": " + why + " (PATH=FROM:TO:STEP, for example attachment[0].mass=0:1:0.1)");
+        throw file_error("--vary " + excerpt(text) + ": " + why +
+                         " (PATH=FROM:TO:STEP, for example attachment[0].mass=0:1:0.1)");
     };
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0) return fail("no PATH=");
     std::vector<double> bounds;
-    std::string rest = text.substr(equals + 1);
-    for (std::size_t at = 0; bounds.size() < 3;) {
+    const std::string rest = text.substr(equals + 1);
+    for (std::size_t at = 0;;) {
         const std::size_t colon = rest.find(':', at);
-        bool ok = false;
-        bounds.push_back(read_number(rest.substr(at, colon == std::string::npos ? std::string::npos : colon - at), ok));
-        if (!ok) return fail("FROM, TO and STEP must be numbers");
+        std::string why;
+        const std::optional<double> value =
+            read_number(rest.substr(at, colon == std::string::npos ? std::string::npos : colon - at), '.', why);
+        if (!value) return fail("FROM, TO and STEP must be numbers: " + why);
+        bounds.push_back(*value);
         if (colon == std::string::npos) break;
         at = colon + 1;
     }
-    if (bounds.size() != 3) return fail("three numbers are needed");
+    if (bounds.size() != 3) return fail("three numbers are needed, not " + std::to_string(bounds.size()));
     const double from = bounds[0], to = bounds[1], step = bounds[2];
     if (!(step != 0) || (to - from) / step < 0) return fail("STEP must lead from FROM to TO");
     // The steps that reach TO within rounding; each value is rounded to 12
     // significant digits, so that 0.1 + 2 * 0.1 is shown and used as 0.3.
     const double steps = std::floor((to - from) / step + 1e-9);
-    if (steps > 1e7) return fail("more than ten million steps");
+    if (!(steps <= 1e7)) return fail("more than ten million steps");
     varied_path varied{text.substr(0, equals), {}};
     for (long k = 0; k <= static_cast<long>(steps); ++k) {
         char rounded[32];
         std::snprintf(rounded, sizeof rounded, "%.12g", from + k * step);
-        varied.values.push_back(std::strtod(rounded, nullptr));
+        const double value = std::strtod(rounded, nullptr);
+        if (!varied.values.empty() && value == varied.values.back())
+            return fail("the steps are too small for the values to differ in 12 significant digits");
+        varied.values.push_back(value);
     }
     return varied;
 }
 
-std::vector<design> sweep_grid(const std::vector<varied_path> &varied)
+sweep_grid::sweep_grid(std::vector<varied_path> varied) : varied_(std::move(varied))
 {
-    std::vector<design> grid(1);
-    for (const varied_path &v : varied) {
-        std::vector<design> next;
-        next.reserve(grid.size() * v.values.size());
-        for (const design &d : grid)
-            for (double value : v.values) {
-                design more = d;
-                more.values.push_back({v.path, "", value});
-                more.shown.push_back(number_text(value));
-                next.push_back(std::move(more));
-            }
-        grid = std::move(next);
+    for (const varied_path &v : varied_) {
+        if (std::find(paths_.begin(), paths_.end(), v.path) != paths_.end())
+            throw file_error("--vary " + excerpt(v.path) + ": that path is varied twice");
+        paths_.push_back(v.path);
+        count_ *= v.values.size();
     }
-    return grid;
 }
 
-design_table read_design_table(const std::string &path)
+design sweep_grid::at(std::size_t index) const
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw file_error(path + ": cannot be read: " + std::strerror(errno));
-    design_table table;
+    design d;
+    d.values.resize(varied_.size());
+    d.shown.resize(varied_.size());
+    for (std::size_t k = varied_.size(); k-- > 0;) {
+        const varied_path &v = varied_[k];
+        const double value = v.values[index % v.values.size()];
+        index /= v.values.size();
+        d.values[k] = {v.path, "", value};
+        d.shown[k] = number_text(value);
+    }
+    return d;
+}
+
+design_table::design_table(const std::string &path) : path_(path), in_(path, std::ios::binary)
+{
+    if (!in_) throw file_error(path + ": cannot be read: " + std::strerror(errno));
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank lines are no designs
-        std::vector<std::string> fields = split_csv_line(line);
-        const std::string where = path + ":" + std::to_string(number) + ": ";
-        if (table.paths.empty()) {
-            for (const std::string &field : fields)
-                if (field.empty()) throw file_error(where + "a column without a path in the header");
-            table.paths = fields;
+    design row;
+    while (next_line(in_, line, line_)) {
+        if (blank(line)) continue;
+        header_line_ = line_;
+        if (line.find(';') != std::string::npos) separator_ = ';';
+        const auto fields = split_line(line, separator_);
+        const std::string where = path + ":" + std::to_string(line_) + ": ";
+        if (!fields) throw file_error(where + "a quote is not closed on this line (a field cannot hold a line break)");
+        for (const std::string &field : *fields) {
+            if (field.empty()) throw file_error(where + "a column without a path in the header");
+            if (std::find(paths_.begin(), paths_.end(), field) != paths_.end())
+                throw file_error(where + excerpt(field) + ": the path is in the header twice");
+            paths_.push_back(field);
+        }
+        break;
+    }
+    if (paths_.empty()) throw file_error(path + ": no header line naming the paths");
+    while (read_row(row)) ++count_;
+    if (in_.bad()) throw file_error(path + ": cannot be read: " + std::strerror(errno));
+    rewind();
+}
+
+void design_table::rewind()
+{
+    in_.clear();
+    in_.seekg(0);
+    line_ = 0;
+    for (std::string skipped; line_ < header_line_;) next_line(in_, skipped, line_);
+}
+
+bool design_table::read_row(design &d)
+{
+    std::string line;
+    do {
+        if (!next_line(in_, line, line_)) return false;
+    } while (blank(line));
+    const std::string where = path_ + ":" + std::to_string(line_) + ": ";
+    const auto fields = split_line(line, separator_);
+    if (!fields) throw file_error(where + "a quote is not closed on this line (a field cannot hold a line break)");
+    if (fields->size() != paths_.size())
+        throw file_error(where + std::to_string(fields->size()) + " fields where the header has " +
+                         std::to_string(paths_.size()));
+    d.values.clear();
+    d.shown.clear();
+    for (std::size_t i = 0; i < fields->size(); ++i) {
+        const std::string &field = (*fields)[i];
+        if (holds_word(paths_[i])) {
+            if (field.empty()) throw file_error(where + paths_[i] + ": the field is empty");
+            d.values.push_back({paths_[i], field, std::nullopt, true});
+            d.shown.push_back(field);
             continue;
         }
-        if (fields.size() != table.paths.size())
-            throw file_error(where + std::to_string(fields.size()) + " fields where the header has " +
-                             std::to_string(table.paths.size()));
-        design d;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            bool ok = false;
-            const double value = read_number(fields[i], ok);
-            if (!ok) throw file_error(where + table.paths[i] + ": \"" + fields[i] + "\" is not a number");
-            d.values.push_back({table.paths[i], "", value});
-            d.shown.push_back(fields[i]);
-        }
-        table.designs.push_back(std::move(d));
+        std::string why;
+        const std::optional<double> value = read_number(field, separator_ == ';' ? ',' : '.', why);
+        if (!value) throw file_error(where + excerpt(paths_[i]) + ": " + why);
+        d.values.push_back({paths_[i], "", value});
+        std::string shown = field;
+        if (separator_ == ';') std::replace(shown.begin(), shown.end(), ',', '.');
+        d.shown.push_back(shown);
     }
-    if (table.paths.empty()) throw file_error(path + ": no header line naming the paths");
-    return table;
+    return true;
 }
 
-std::string designs_csv(const std::vector<std::string> &paths, const std::vector<design> &designs,
-                        const std::vector<design_outcome> &outcomes, int modes)
+design design_table::next()
+{
+    design d;
+    if (!read_row(d)) throw file_error(path_ + ": the file changed while it was being read");
+    return d;
+}
+
+design_writer::design_writer(output_file &out, bool json, const std::vector<std::string> &paths, int modes,
+                             unit_system units)
+    : out_(out), json_(json), paths_(paths), modes_(modes), units_(units)
+{
+    if (json_) return;
+    std::string header;
+    for (const std::string &p : paths_) header += csv_field(p) + ",";
+    for (int i = 1; i <= modes_; ++i) header += "f" + std::to_string(i) + ",";
+    out_.write(header + "error\n");
+}
+
+void design_writer::add(const design &d, const design_outcome &o)
 {
     std::string text;
-    for (const std::string &p : paths) text += csv_field(p) + ",";
-    for (int i = 1; i <= modes; ++i) text += "f" + std::to_string(i) + ",";
-    text += "error\n";
-    for (std::size_t row = 0; row < designs.size(); ++row) {
-        for (const std::string &shown : designs[row].shown) text += csv_field(shown) + ",";
-        const design_outcome &o = outcomes[row];
-        for (int i = 0; i < modes; ++i) text += (o.result ? number_text(o.result->modes[i].frequency) : "") + ",";
+    if (json_) {
+        nlohmann::ordered_json entry = nlohmann::ordered_json::object();
+        for (std::size_t i = 0; i < paths_.size(); ++i) {
+            if (d.values[i].number) entry[paths_[i]] = *d.values[i].number;
+            else entry[paths_[i]] = d.values[i].text;
+        }
+        if (o.result) entry["modes"] = modes_json(to_file_units(*o.result, units_).modes, false);
+        else entry["error"] = o.error;
+        // The entry as an element of an array dumped with an indent of 2.
+        const std::string dumped = entry.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+        text = rows_ ? ",\n  " : "[\n  ";
+        for (char c : dumped) text += c == '\n' ? std::string("\n  ") : std::string(1, c);
+    } else {
+        for (const std::string &shown : d.shown) text += csv_field(shown) + ",";
+        for (int i = 0; i < modes_; ++i) text += (o.result ? number_text(o.result->modes[i].frequency) : "") + ",";
         text += csv_field(o.error) + "\n";
     }
-    return text;
+    out_.write(text);
+    ++rows_;
 }
 
-std::string designs_json(const std::vector<std::string> &paths, const std::vector<design> &designs,
-                         const std::vector<design_outcome> &outcomes, unit_system units)
+void design_writer::finish()
 {
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (std::size_t row = 0; row < designs.size(); ++row) {
-        nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-        for (std::size_t i = 0; i < paths.size(); ++i) entry[paths[i]] = *designs[row].values[i].number;
-        if (outcomes[row].result) entry["modes"] = modes_json(to_file_units(*outcomes[row].result, units).modes, false);
-        else entry["error"] = outcomes[row].error;
-        rows.push_back(entry);
-    }
-    return rows.dump(2) + "\n";
+    if (json_) out_.write(rows_ ? "\n]\n" : "[]\n");
 }
 
 }  // namespace cli

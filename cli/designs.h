@@ -1,10 +1,15 @@
 // Many designs made from one barrel file, analysed on all cores, and written
-// as CSV or JSON in the order they were asked for.
+// as CSV or JSON in the order they were asked for, as they are finished:
+// memory does not grow with the number of designs.
 #pragma once
 
 #include "analysis/modal_analysis.h"
 #include "cli/barrel_file.h"
+#include "cli/output_file.h"
 
+#include <cstddef>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,13 +28,24 @@ struct design_outcome {
     std::string error;
 };
 
-// Analyses every design, in parallel; the outcomes are in the designs' order
-// whatever the scheduling. With progress, a bar on standard error once the
-// run has taken half a second.
+// Designs, handed out one after the other in their order.
+class design_source {
+public:
+    virtual ~design_source() = default;
+    virtual std::size_t count() const = 0;
+    virtual design next() = 0;
+    virtual void rewind() = 0;  // back to the first design
+    virtual const std::vector<std::string> &paths() const = 0;
+};
+
+// Analyses the designs of source in parallel, blocks at a time, and hands
+// each to finished in the designs' order. A signal noted by interruption()
+// stops the run between designs: the designs finished before the first one
+// left undone are still handed on. Returns how many were.
 // common, the --set overrides, come before each design's own values.
-std::vector<design_outcome> run_designs(const barrel_template &base, const std::vector<override_value> &common,
-                                        const std::vector<design> &designs, const analysis::analysis_options &options,
-                                        bool progress);
+std::size_t run_designs(const barrel_template &base, const std::vector<override_value> &common, design_source &source,
+                        const analysis::analysis_options &options, bool progress,
+                        const std::function<void(const design &, const design_outcome &)> &finished);
 
 // Throws file_error, naming where, when a design's paths are not in the
 // file: tried on the first design, before anything is computed.
@@ -38,29 +54,71 @@ void check_paths(const barrel_template &base, const std::vector<override_value> 
 
 // The grid of a sweep: every combination of the values of each varied path,
 // the first path varying slowest. FROM:TO:STEP includes TO when the steps
-// reach it within rounding. Throws file_error for a malformed --vary.
+// reach it within rounding. Throws file_error for a malformed --vary, a
+// path varied twice, or a range whose values rounding would repeat.
 struct varied_path {
     std::string path;
     std::vector<double> values;
 };
 varied_path parse_vary(const std::string &text);
-std::vector<design> sweep_grid(const std::vector<varied_path> &varied);
 
-// A batch's designs: the header names the paths, each row one design. Throws
-// file_error, naming the line, for a malformed file.
-struct design_table {
-    std::vector<std::string> paths;
-    std::vector<design> designs;
+class sweep_grid final : public design_source {
+public:
+    explicit sweep_grid(std::vector<varied_path> varied);
+    std::size_t count() const override { return count_; }
+    design next() override { return at(next_++); }
+    void rewind() override { next_ = 0; }
+    const std::vector<std::string> &paths() const override { return paths_; }
+    design at(std::size_t index) const;
+
+private:
+    std::vector<varied_path> varied_;
+    std::vector<std::string> paths_;
+    std::size_t count_ = 1, next_ = 0;
 };
-design_table read_design_table(const std::string &path);
 
-// The designs and their outcomes as CSV (the paths, then f1 .. fN in Hz, then
-// error) or as a JSON array of objects (the values, and the modes as
-// analyze gives them without shapes, or the error).
-std::string designs_csv(const std::vector<std::string> &paths, const std::vector<design> &designs,
-                        const std::vector<design_outcome> &outcomes, int modes);
-std::string designs_json(const std::vector<std::string> &paths, const std::vector<design> &designs,
-                         const std::vector<design_outcome> &outcomes, unit_system units);
+// A batch's designs: a header naming the paths, then one design a row.
+// Comma- or semicolon-separated (with a semicolon, numbers may have a
+// decimal comma); a byte-order mark and CRLF line ends are read. The whole
+// file is checked when it is opened, and read again row by row as designs
+// are wanted. Throws file_error, naming the line, for a malformed file.
+class design_table final : public design_source {
+public:
+    explicit design_table(const std::string &path);
+    std::size_t count() const override { return count_; }
+    design next() override;
+    void rewind() override;
+    const std::vector<std::string> &paths() const override { return paths_; }
+    int header_line() const { return header_line_; }
+
+private:
+    std::string path_;
+    std::vector<std::string> paths_;
+    char separator_ = ',';
+    int header_line_ = 0, line_ = 0;
+    std::size_t count_ = 0;
+    std::ifstream in_;
+    // The next row's design; false at the end of the file.
+    bool read_row(design &d);
+};
+
+// Writes designs and their outcomes as they come: CSV (the paths, then f1 ..
+// fN in Hz, then error) or a JSON array of objects (the values, and the
+// modes as analyze gives them without shapes, or the error).
+class design_writer {
+public:
+    design_writer(output_file &out, bool json, const std::vector<std::string> &paths, int modes, unit_system units);
+    void add(const design &d, const design_outcome &o);
+    void finish();
+
+private:
+    output_file &out_;
+    bool json_;
+    std::vector<std::string> paths_;
+    int modes_;
+    unit_system units_;
+    std::size_t rows_ = 0;
+};
 
 // The shortest text that reads back as the same double.
 std::string number_text(double value);

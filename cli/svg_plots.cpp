@@ -21,15 +21,29 @@ std::string format(const char *pattern, auto... values)
     return text;
 }
 
+// Text from a file, made safe for XML: markup characters escaped, control
+// characters (which XML 1.0 forbids) and broken UTF-8 shown as '?', and a
+// long text cut between characters.
 std::string escape(const std::string &text)
 {
+    const std::string shown = excerpt(text);
     std::string out;
-    for (char c : text) {
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const unsigned char c = shown[i];
+        // The length of a well-formed UTF-8 sequence starting here, or 0.
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        for (std::size_t k = 1; k < length; ++k)
+            if (i + k >= shown.size() || (static_cast<unsigned char>(shown[i + k]) & 0xC0) != 0x80) length = 0;
+        if (length == 0) {
+            out += '?';
+            continue;
+        }
         if (c == '&') out += "&amp;";
         else if (c == '<') out += "&lt;";
         else if (c == '>') out += "&gt;";
         else if (c == '"') out += "&quot;";
-        else out += c;
+        else out.append(shown, i, length);
+        i += length - 1;
     }
     return out;
 }
@@ -41,7 +55,9 @@ struct axis {
 };
 axis nice_axis(double lo, double hi, int count = 6)
 {
-    if (!(hi > lo)) {
+    if (lo > hi) std::swap(lo, hi);
+    // A range too narrow for its own digits is drawn as one value.
+    if (!(hi - lo > 1e-9 * std::max(std::fabs(lo), std::fabs(hi)))) {
         const double pad = lo == 0 ? 1 : std::fabs(lo) * 0.1;
         lo -= pad, hi += pad;
     }
@@ -58,6 +74,16 @@ std::string tick_label(double value, double step)
     return format("%.*f", decimals, value);
 }
 
+// The ticks of an axis, counted rather than stepped, so that a step lost in
+// rounding cannot stall them.
+std::vector<double> ticks(const axis &a)
+{
+    std::vector<double> values;
+    const long count = std::lround((a.hi - a.lo) / a.step);
+    for (long k = 0; k <= std::min(count, 100L); ++k) values.push_back(a.lo + k * a.step);
+    return values;
+}
+
 // A plotting area: data coordinates to pixels.
 struct frame {
     double left, top, width, height;
@@ -71,7 +97,7 @@ std::string draw_axes(const frame &f, const std::string &x_label, const std::str
 {
     std::string svg = format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#444\"/>\n",
                              f.left, f.top, f.width, f.height);
-    for (double t = f.x.lo; t <= f.x.hi + f.x.step * 1e-6; t += f.x.step) {
+    for (const double t : ticks(f.x)) {
         const double x = f.px(t);
         svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", x, f.top, x,
                       f.top + f.height);
@@ -79,7 +105,7 @@ std::string draw_axes(const frame &f, const std::string &x_label, const std::str
                       f.top + f.height + 16, FONT, tick_label(t, f.x.step).c_str());
     }
     if (y_ticks)
-        for (double t = f.y.lo; t <= f.y.hi + f.y.step * 1e-6; t += f.y.step) {
+        for (const double t : ticks(f.y)) {
             const double y = f.py(t);
             svg += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", f.left, y,
                           f.left + f.width, y);
@@ -87,12 +113,14 @@ std::string draw_axes(const frame &f, const std::string &x_label, const std::str
                           f.left - 6, y + 4, FONT, tick_label(t, f.y.step).c_str());
         }
     if (!x_label.empty())
-        svg += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"13\" text-anchor=\"middle\" %s>%s</text>\n",
-                      f.left + f.width / 2, f.top + f.height + 34, FONT, escape(x_label).c_str());
+        svg += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"13\" text-anchor=\"middle\" %s>", f.left + f.width / 2,
+                      f.top + f.height + 34, FONT) +
+               escape(x_label) + "</text>\n";
     if (!y_label.empty())
         svg += format("<text transform=\"translate(%.1f,%.1f) rotate(-90)\" font-size=\"13\" text-anchor=\"middle\" "
-                      "%s>%s</text>\n",
-                      f.left - 56, f.top + f.height / 2, FONT, escape(y_label).c_str());
+                      "%s>",
+                      f.left - 56, f.top + f.height / 2, FONT) +
+               escape(y_label) + "</text>\n";
     return svg;
 }
 
@@ -180,32 +208,56 @@ std::string barrel_plot(const analysis::barrel &program_barrel, const analysis::
         body += format("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"white\" stroke=\"#333\" "
                        "stroke-dasharray=\"4,3\"/>\n",
                        top.px(0), axis_y - b.bore / 2 * scale, length * scale, b.bore * scale);
+    // Flutes: the flute bottoms drawn as lines over the fluted stretch.
+    for (const analysis::flute_cut &c : b.flutes) {
+        for (int side : {-1, 1}) {
+            const double r0 = analysis::outside_diameter(b, c.from, true) / 2 - c.depth;
+            const double r1 = analysis::outside_diameter(b, c.to, false) / 2 - c.depth;
+            body += format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#555\" stroke-width=\"1\" "
+                           "stroke-dasharray=\"6,2\"/>\n",
+                           top.px(c.from), axis_y + side * r0 * scale, top.px(c.to), axis_y + side * r1 * scale);
+        }
+        body += format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"11\" text-anchor=\"middle\" %s>%d flutes</text>\n",
+                       top.px((c.from + c.to) / 2), axis_y + largest / 2 * scale + 16, FONT, c.count);
+    }
     for (const analysis::attachment &a : b.attachments) {
         const double at = analysis::attachment_point(b, a), extent = std::max(2 * a.overhang, 0.05 * length);
         const double half = std::max(0.6 * largest, analysis::outside_diameter(b, std::min(at, length)) * 0.7) * scale;
         body += format("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"#f4d58d\" fill-opacity=\"0.8\" "
                        "stroke=\"#7a5c00\" stroke-width=\"1.5\"/>\n",
                        top.px(at), axis_y - half, extent * scale, 2 * half);
-        body += format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\" text-anchor=\"middle\" %s>%s %.3g %s</text>\n",
-                       top.px(at + extent / 2), axis_y - half - 6, FONT, escape(a.name).c_str(), a.mass, mass);
+        body += format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"12\" text-anchor=\"middle\" %s>", top.px(at + extent / 2),
+                       axis_y - half - 6, FONT) +
+                escape(a.name) + format(" %.3g %s</text>\n", a.mass, mass);
     }
     const double half_at_ends[] = {b.contour.front().diameter / 2 * scale, b.contour.back().diameter / 2 * scale};
     body += support_symbol(b.breech, top.px(0), axis_y, half_at_ends[0], -1);
     body += support_symbol(b.muzzle, top.px(length), axis_y, half_at_ends[1], +1);
 
-    // One panel a mode, the same x scale as the barrel.
+    // One panel a mode, the same x scale as the barrel, ending at the
+    // muzzle, with the attachment points marked.
     double y = 40 + barrel_height + 60;
     constexpr double PANEL = 150;
+    const axis along_barrel{0, length, x_axis.step};
     for (std::size_t i = 0; i < result.modes.size(); ++i, y += PANEL + 60) {
         const analysis::mode &m = result.modes[i];
-        const frame f{LEFT, y, plot_width, PANEL, x_axis, {-1.2, 1.2, 0.6}};
+        const frame f{LEFT, y, length * scale, PANEL, along_barrel, {-1.2, 1.2, 0.6}};
         const char *colour = COLOURS[i % 8];
         body += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"14\" font-weight=\"bold\" fill=\"%s\" %s>Mode %zu: "
                        "%.2f Hz</text>\n",
                        LEFT, y - 8, colour, FONT, i + 1, m.frequency);
-        body += draw_axes(f, i + 1 == result.modes.size() ? along : "", "displacement");
+        body += draw_axes(f, i + 1 == result.modes.size() ? along : "", "relative displacement");
         body += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#888\"/>\n", f.px(0), f.py(0),
                        f.px(length), f.py(0));
+        for (const analysis::attachment &a : b.attachments) {
+            const double at = analysis::attachment_point(b, a);
+            body += format("<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" stroke=\"#7a5c00\" "
+                           "stroke-dasharray=\"3,3\"/>\n",
+                           f.px(at), f.top, f.px(at), f.top + f.height);
+            body += format("<text x=\"%.2f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"end\" fill=\"#7a5c00\" %s>",
+                           f.px(at) - 3, f.top + 12, FONT) +
+                    escape(a.name.empty() ? std::string("attachment") : a.name) + "</text>\n";
+        }
         std::vector<std::pair<double, double>> points;
         for (const auto &point : m.shape) points.push_back({f.px(point[0]), f.py(point[1])});
         body += polyline(points, colour);
@@ -219,20 +271,21 @@ std::string barrel_plot(const analysis::barrel &program_barrel, const analysis::
     return document(y - 20, body);
 }
 
-std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector<design_outcome> &outcomes, int modes,
-                       unit_system units)
+std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector<std::string> &labels,
+                       const std::vector<double> &frequencies, int modes, unit_system units)
 {
     const varied_path &first = varied.front();
-    const std::string unit = unit_of(first.path, units);
-    const std::string x_label = first.path + (unit.empty() ? "" : " (" + unit + ")");
     const double plot_width = WIDTH - LEFT - RIGHT - (varied.size() > 1 ? 150 : 0);
     const axis x_axis = nice_axis(first.values.front(), first.values.back(), 8);
     const std::size_t inner = varied.size() > 1 ? varied[1].values.size() : 1;
+    const std::size_t done = frequencies.size() / modes;  // fewer than all when the run was stopped
     auto frequency = [&](std::size_t outer, std::size_t in, int mode) {
-        const design_outcome &o = outcomes[outer * inner + in];
-        return o.result ? o.result->modes[mode].frequency : std::numeric_limits<double>::quiet_NaN();
+        const std::size_t index = outer * inner + in;
+        return index < done ? frequencies[index * modes + mode] : std::numeric_limits<double>::quiet_NaN();
     };
-    // Curves broken where a design failed.
+    auto failed = [&](std::size_t outer, std::size_t in) { return outer * inner + in < done && std::isnan(frequency(outer, in, 0)); };
+    // Curves broken where a design failed; the failed designs marked with a
+    // cross on the x axis.
     auto curve = [&](const frame &f, std::size_t in, int mode, const char *colour) {
         std::string svg;
         std::vector<std::pair<double, double>> run;
@@ -240,6 +293,11 @@ std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector
             const double value = frequency(k, in, mode);
             if (std::isnan(value)) {
                 svg += polyline(run, colour), run.clear();
+                if (failed(k, in)) {
+                    const double px = f.px(first.values[k]), py = f.top + f.height;
+                    svg += format("<path d=\"M%.2f,%.2f l6,6 m0,-6 l-6,6\" stroke=\"#c00\" stroke-width=\"1.5\"/>\n",
+                                  px - 3, py - 3);
+                }
                 continue;
             }
             run.push_back({f.px(first.values[k]), f.py(value)});
@@ -257,35 +315,56 @@ std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector
             }
         return std::isfinite(lo) ? nice_axis(lo, hi) : axis{0, 1, 0.2};
     };
+    bool any_failed = false;
+    for (std::size_t index = 0; index < done; ++index) any_failed = any_failed || std::isnan(frequencies[index * modes]);
+    const std::string failures = any_failed ? " (crosses on the axis: designs that failed)" : "";
 
     std::string body;
     double y = 50;
     constexpr double PANEL = 220;
     if (varied.size() == 1) {
-        body += format("<text x=\"%.1f\" y=\"28\" font-size=\"16\" font-weight=\"bold\" %s>Frequencies against %s</text>\n",
-                       LEFT, FONT, escape(first.path).c_str());
+        body += format("<text x=\"%.1f\" y=\"28\" font-size=\"16\" font-weight=\"bold\" %s>Frequencies against ", LEFT,
+                       FONT) +
+                escape(labels[0]) + escape(failures) + "</text>\n";
         for (int mode = 0; mode < modes; ++mode, y += PANEL + 70) {
             const frame f{LEFT, y, plot_width, PANEL, x_axis, y_range(mode)};
-            body += draw_axes(f, mode + 1 == modes ? x_label : "", format("f%d (Hz)", mode + 1));
+            body += draw_axes(f, mode + 1 == modes ? labels[0] : "", format("f%d (Hz)", mode + 1));
             body += curve(f, 0, mode, COLOURS[mode % 8]);
         }
     } else {
         const varied_path &second = varied[1];
-        body += format("<text x=\"%.1f\" y=\"28\" font-size=\"16\" font-weight=\"bold\" %s>First mode against %s, one "
-                       "curve for each %s</text>\n",
-                       LEFT, FONT, escape(first.path).c_str(), escape(second.path).c_str());
+        body += format("<text x=\"%.1f\" y=\"28\" font-size=\"16\" font-weight=\"bold\" %s>First mode against ", LEFT,
+                       FONT) +
+                escape(labels[0]) + ", one curve for each " + escape(labels[1]) + escape(failures) + "</text>\n";
         const frame f{LEFT, y, plot_width, 2 * PANEL, x_axis, y_range(0)};
-        body += draw_axes(f, x_label, "f1 (Hz)");
+        body += draw_axes(f, labels[0], "f1 (Hz)");
+        // Every curve labelled with its value at its right end, where the
+        // colours alone would repeat.
         const std::size_t shown = std::min<std::size_t>(inner, 24);
+        const std::string unit = unit_of(second.path, units);
         for (std::size_t j = 0; j < shown; ++j) {
             const std::size_t in = inner <= 24 ? j : j * (inner - 1) / (shown - 1);
             const char *colour = COLOURS[j % 8];
-            body += curve(f, in, 0, colour);
+            const char *dash = j / 8 == 0 ? "" : j / 8 == 1 ? " stroke-dasharray=\"8,4\"" : " stroke-dasharray=\"2,3\"";
+            std::string drawn = curve(f, in, 0, colour);
+            // Dashes tell apart curves whose colours repeat.
+            for (std::size_t at = drawn.find("<polyline"); at != std::string::npos; at = drawn.find("<polyline", at + 1))
+                drawn.insert(at + 9, dash);
+            body += drawn;
+            const std::string value = number_text(second.values[in]) + (unit.empty() ? "" : " " + unit);
+            for (std::size_t k = first.values.size(); k-- > 0;) {
+                const double end = frequency(k, in, 0);
+                if (std::isnan(end)) continue;
+                body += format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"10\" fill=\"%s\" %s>", f.px(first.values[k]) + 4,
+                               f.py(end) + 3, colour, FONT) +
+                        escape(value) + "</text>\n";
+                break;
+            }
             const double ly = y + 12 + 18 * j;
-            body += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>\n",
-                           LEFT + plot_width + 16, ly - 4, LEFT + plot_width + 36, ly - 4, colour);
-            body += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" %s>%s %s</text>\n", LEFT + plot_width + 42, ly,
-                           FONT, number_text(second.values[in]).c_str(), escape(unit_of(second.path, units)).c_str());
+            body += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"%s/>\n",
+                           LEFT + plot_width + 46, ly - 4, LEFT + plot_width + 66, ly - 4, colour, dash);
+            body += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" %s>", LEFT + plot_width + 72, ly, FONT) +
+                    escape(value) + "</text>\n";
         }
         y += 2 * PANEL + 70;
     }

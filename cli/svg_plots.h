@@ -18,8 +18,11 @@ namespace cli {
 std::string barrel_plot(const analysis::barrel &b, const analysis::analysis_result &result, unit_system units);
 
 // One varied path: every frequency against it, a panel a mode. Two: f1
-// against the first, one curve for each value of the second.
-std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector<design_outcome> &outcomes,
-                       int modes, unit_system units);
+// against the first, one curve for each value of the second. labels name
+// the varied values for the axes; frequencies hold modes numbers a design,
+// in the grid's order, NaN for a design that failed, and stop where the run
+// stopped.
+std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector<std::string> &labels,
+                       const std::vector<double> &frequencies, int modes, unit_system units);
 
 }  // namespace cli

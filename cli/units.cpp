@@ -26,6 +26,9 @@ double to_program_units(double value, quantity kind, unit_system units)
     return value;
 }
 
+double to_file_length(double inches, unit_system units) { return units == unit_system::mm ? inches * INCH : inches; }
+double to_file_mass(double pounds, unit_system units) { return units == unit_system::mm ? pounds * POUND : pounds; }
+
 const char *length_unit(unit_system units) { return units == unit_system::mm ? "mm" : "in"; }
 const char *mass_unit(unit_system units) { return units == unit_system::mm ? "kg" : "lb"; }
 
@@ -42,7 +45,7 @@ std::string unit_of(const std::string &path, unit_system units)
     if (ends("rotational")) return mm ? "N·mm/rad" : "lbf·in/rad";
     if (ends("modulus")) return mm ? "MPa" : "psi";
     if (ends("density")) return mm ? "kg/m³" : "lb/in³";
-    if (ends("poisson")) return "";
+    if (ends("poisson") || ends("count")) return "";
     return length_unit(units);
 }
 
@@ -54,8 +57,9 @@ analysis::barrel to_file_units(analysis::barrel b, unit_system units)
     for (analysis::attachment &a : b.attachments) {
         if (a.at) *a.at *= f;
         a.overhang *= f;
-        if (units == unit_system::mm) a.mass *= POUND;
+        if (units == unit_system::mm) a.mass *= POUND, a.inertia *= POUND * INCH * INCH;
     }
+    for (analysis::flute_cut &c : b.flutes) c.from *= f, c.to *= f, c.width *= f, c.depth *= f;
     return b;
 }
 

@@ -32,10 +32,15 @@ enum class quantity {
     pure,             // no unit
 };
 
+// A length (in) or a mass (lb) of the program in the file's units.
+double to_file_length(double inches, unit_system units);
+double to_file_mass(double pounds, unit_system units);
+
 // A number of the file in the program's units.
 double to_program_units(double value, quantity kind, unit_system units);
 
-// The barrel's geometry and attachments in the file's units, for drawing.
+// The barrel's geometry, attachments and flutes in the file's units, for
+// drawing and for messages.
 analysis::barrel to_file_units(analysis::barrel b, unit_system units);
 
 // Lengths, masses and slopes of the results in the file's units; frequencies

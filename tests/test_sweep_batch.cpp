@@ -76,7 +76,7 @@ TEST(Sweep, LengthCutsTheBarrelAtTheMuzzleAndTheAttachmentFollows)
     char cut[256];
     std::snprintf(cut, sizeof cut,
                   "[barrel]\nbore = 0.308\ncontour = [[0, 1.2], [3, 1.2], [20, %.17g]]\nsteel = \"416R\"\n"
-                  "[[attachment]]\nmass = 0.9\ninertia = 3.8\noverhang = 3.5\n",
+                  "[[attachment]]\nmass = 0.9\nlength = 7.0\ndiameter = 1.5\nbore = 0.36\n",
                   muzzle);
     const double expected = analyzed_f1(cut);
     EXPECT_NEAR(std::stod(rows[1][1]), expected, 1e-6 * expected);
@@ -177,9 +177,9 @@ TEST(Plots, EveryKindOfPlotRenders)
         std::vector<std::string> arguments;
         const char *label;
     } cases[] = {
-        {"barrel and modes", {"analyze", SUPPRESSOR, "--plot", "plot.svg"}, "Mode 3: 480.66 Hz"},
+        {"barrel and modes", {"analyze", SUPPRESSOR, "--plot", "plot.svg"}, "Mode 3: 480.59 Hz"},
         {"sweep of one path", {"sweep", SUPPRESSOR, "--vary", "attachment[0].mass=0:1:0.1", "--plot", "plot.svg"},
-         "attachment[0].mass (lb)"},
+         "suppressor mass (lb)"},
         {"sweep of two paths",
          {"sweep", SUPPRESSOR, "--vary", "length=20:26:1", "--vary", "attachment[0].mass=0:0.9:0.3", "--plot",
           "plot.svg"},
