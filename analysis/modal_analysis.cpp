@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace analysis {
 
@@ -42,6 +43,9 @@ double frequency_of(double eigenvalue) { return std::sqrt(std::max(eigenvalue, 0
 // length, the finer answer is off by the change over 2^rate - 1.
 double richardson_error(const solution &fine, const solution &coarse, int rate)
 {
+    // Contour points closer than the coarse spacing leave both meshes alike:
+    // then there is nothing to compare, and no estimate.
+    if (fine.grid.elements.size() == coarse.grid.elements.size()) return std::numeric_limits<double>::quiet_NaN();
     double worst = 0;
     for (std::size_t i = 0; i < fine.pairs.size(); ++i) {
         const double f = frequency_of(fine.pairs[i].value), g = frequency_of(coarse.pairs[i].value);

@@ -36,7 +36,7 @@ struct barrel_properties {
 struct analysis_result {
     beam_theory theory = beam_theory::euler_bernoulli;
     int elements = 0;
-    double estimated_error = 0;  // relative, the largest over the modes
+    double estimated_error = 0;  // relative, the largest over the modes; NaN when it could not be estimated
     int rigid_body_modes = 0;
     barrel_properties barrel;
     std::vector<mode> modes;

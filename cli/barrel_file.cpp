@@ -138,8 +138,8 @@ analysis::support read_support(const reader &r, const toml::node &node, const st
     else if (kind == "clamped") s.kind = analysis::support_kind::clamped;
     else if (kind == "pinned") s.kind = analysis::support_kind::pinned;
     else
-        throw analysis::invalid_barrel(field + ": unknown support \"" + kind +
-                                       "\" (free, clamped, pinned, or a table of springs)");
+        throw analysis::invalid_barrel(field, "unknown support \"" + excerpt(kind) +
+                                                  "\" (free, clamped, pinned, or a table of springs)");
     return s;
 }
 
@@ -194,7 +194,7 @@ analysis::barrel read_barrel(const reader &r, const toml::table &root)
     if (steel) {
         const std::string name = r.string(*steel, "barrel.steel");
         auto found = analysis::named_steel(name);
-        if (!found) throw analysis::invalid_barrel("barrel.steel: unknown steel \"" + name + "\" (416R or 4140)");
+        if (!found) throw analysis::invalid_barrel("barrel.steel", "unknown steel \"" + excerpt(name) + "\" (416R or 4140)");
         b.steel = *found;
     } else if (material) {
         const toml::table &m = r.table(*material, "barrel.material");
@@ -312,7 +312,9 @@ toml::table parse_toml(const std::string &text, const std::string &name)
         }
         static const std::regex leading_point(R"((^|[^0-9A-Za-z_.])[+-]?\.[0-9])");
         static const std::regex decimal_comma(R"(=\s*[+-]?[0-9]+,[0-9]+\s*(#.*)?$)");
+        static const std::regex huge_number(R"([0-9]\.?[0-9]*[eE]\+?[0-9]{3,})");
         if (std::regex_search(line, leading_point)) message << " (write 0.308: a number needs a digit before the point)";
+        else if (std::regex_search(line, huge_number)) message << " (a number too large for a double)";
         else if (std::regex_search(line, decimal_comma)) message << " (use a decimal point, not a comma)";
         throw file_error(message.str());
     }
@@ -503,46 +505,50 @@ std::vector<std::string> unit_warnings(const barrel_file &file)
     constexpr double SHORTEST = 2, LONGEST = 60, WIDEST = 3, SMALLEST_BORE = 0.1, LARGEST_BORE = 1, HEAVIEST = 40;
     const analysis::barrel &b = file.barrel;
     const unit_system units = file.units;
-    const bool mm = units == unit_system::mm;
-    const std::string read_as = mm ? "the file is read in millimetres and kilograms (units = \"mm\"); if its numbers "
-                                     "are inches and pounds, remove units = \"mm\""
-                                   : "the file is read in inches and pounds; if its numbers are millimetres and "
-                                     "kilograms, write units = \"mm\" at its top";
     auto length = [&](double inches) {
         char text[64];
         std::snprintf(text, sizeof text, "%.4g %s", to_file_length(inches, units), length_unit(units));
         return std::string(text);
     };
-    std::vector<std::string> warnings;
+    auto range = [&](double lo, double hi) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.4g to %.4g %s", to_file_length(lo, units), to_file_length(hi, units),
+                      length_unit(units));
+        return std::string(text);
+    };
+    std::vector<std::string> odd;
     const double barrel_length = analysis::barrel_length(b);
     if (barrel_length < SHORTEST || barrel_length > LONGEST)
-        warnings.push_back("the barrel is " + length(barrel_length) + " long, outside the " + length(SHORTEST) +
-                           " to " + length(LONGEST) + " of a rifle or pistol barrel; " + read_as);
+        odd.push_back(length(barrel_length) + " long (" + range(SHORTEST, LONGEST) + " is usual)");
     double widest = 0;
     for (const analysis::contour_point &p : b.contour) widest = std::max(widest, p.diameter);
-    if (widest > WIDEST)
-        warnings.push_back("the barrel is " + length(widest) + " across, more than the " + length(WIDEST) +
-                           " of a rifle or pistol barrel; " + read_as);
+    if (widest > WIDEST) odd.push_back(length(widest) + " across (" + length(WIDEST) + " at most)");
     if (b.bore > 0 && (b.bore < SMALLEST_BORE || b.bore > LARGEST_BORE))
-        warnings.push_back("the bore is " + length(b.bore) + ", outside the " + length(SMALLEST_BORE) + " to " +
-                           length(LARGEST_BORE) + " of a rifle or pistol; " + read_as);
-    if (warnings.empty()) {
-        // The steel's mass only when the dimensions could be a barrel's: a
-        // mass from wrong units repeats what was said.
+        odd.push_back("a bore of " + length(b.bore) + " (" + range(SMALLEST_BORE, LARGEST_BORE) + ")");
+    if (odd.empty()) {
+        // The steel's mass only when the sizes could be a barrel's: a mass
+        // from the wrong units repeats what the sizes say.
         try {
             analysis::check_barrel(b);
             const double mass = analysis::properties_of(b).mass;
             if (mass > HEAVIEST) {
-                char text[64];
-                std::snprintf(text, sizeof text, "%.4g %s, more than the %.4g %s", to_file_mass(mass, units),
+                char text[96];
+                std::snprintf(text, sizeof text, "%.4g %s of steel (%.4g %s at most)", to_file_mass(mass, units),
                               mass_unit(units), to_file_mass(HEAVIEST, units), mass_unit(units));
-                warnings.push_back(std::string("the barrel's steel weighs ") + text + " of a rifle or pistol barrel; " +
-                                   read_as);
+                odd.push_back(text);
             }
         } catch (const std::exception &) {
         }
     }
-    return warnings;
+    if (odd.empty()) return {};
+    std::string listed;
+    for (std::size_t i = 0; i < odd.size(); ++i)
+        listed += (i == 0 ? "" : i + 1 == odd.size() ? " and " : ", ") + odd[i];
+    return {"implausible for a rifle or pistol barrel: " + listed + "; " +
+            (units == unit_system::mm ? "the file is read in millimetres and kilograms (units = \"mm\"): if its "
+                                        "numbers are inches and pounds, remove units = \"mm\""
+                                      : "the file is read in inches and pounds: if its numbers are millimetres and "
+                                        "kilograms, write units = \"mm\" at its top")};
 }
 
 std::string describe_path(const std::string &path, const barrel_file &file)

@@ -75,7 +75,7 @@ barrel_file read_with_overrides(const barrel_template &base, const request &r)
 
 int run_analyze(const request &r)
 {
-    check_outputs({r.file}, {r.output, r.plot});
+    check_outputs({{"the barrel file", r.file}}, {{"--output", r.output}, {"--plot", r.plot}});
     const barrel_template base = barrel_template::read(r.file);
     const barrel_file file = read_with_overrides(base, r);
     const analysis::analysis_result result = analysis::analyze(file.barrel, options_of(r, file, true));
@@ -161,7 +161,7 @@ int run_designs_and_write(const request &r, const barrel_template &base, design_
 
 int run_sweep(const request &r)
 {
-    check_outputs({r.file}, {r.output, r.plot});
+    check_outputs({{"the barrel file", r.file}}, {{"--output", r.output}, {"--plot", r.plot}});
     const barrel_template base = barrel_template::read(r.file);
     std::vector<varied_path> varied;
     for (const std::string &text : r.varied) varied.push_back(parse_vary(text));
@@ -176,7 +176,7 @@ int run_sweep(const request &r)
 
 int run_batch(const request &r)
 {
-    check_outputs({r.file, r.designs}, {r.output});
+    check_outputs({{"the barrel file", r.file}, {"the design table", r.designs}}, {{"--output", r.output}});
     const barrel_template base = barrel_template::read(r.file);
     design_table table(r.designs);
     return run_designs_and_write(r, base, table, r.designs + ":" + std::to_string(table.header_line()) + ": ", nullptr);
@@ -222,7 +222,7 @@ std::optional<std::string> unknown_command(int argc, char **argv)
         if (edit_distance(word, command) < edit_distance(word, nearest)) nearest = command;
     }
     std::string message = "unknown command \"" + excerpt(word) + "\"";
-    if (edit_distance(word, nearest) <= 3) message += "; did you mean " + std::string(nearest) + "?";
+    message += edit_distance(word, nearest) <= 3 ? "; did you mean " + std::string(nearest) + "?" : std::string(".");
     return message + " The commands are analyze, sweep and batch; with no arguments, the classic dialogue "
                      "(see boreflex --help).";
 }
@@ -297,9 +297,12 @@ int run_command_line(int argc, char **argv)
     } catch (const file_error &e) {
         return report_error(EXIT_USAGE, e.what());
     } catch (const analysis::invalid_barrel &e) {
-        // Where the file holds the value at fault, its line and column.
+        // Where the file holds the value at fault, its line and column,
+        // unless --set replaced it.
         std::string where = r.file;
-        if (!e.field().empty()) {
+        bool overridden = false;
+        for (const std::string &o : r.overrides) overridden = overridden || e.field().rfind(o.substr(0, o.find('=')), 0) == 0;
+        if (!e.field().empty() && !overridden) {
             try {
                 where = barrel_template::read(r.file).where(e.field());
             } catch (const file_error &) {

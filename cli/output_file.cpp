@@ -105,17 +105,19 @@ void output_file::commit()
     committed_ = true;
 }
 
-void check_outputs(const std::vector<std::string> &inputs, const std::vector<std::string> &outputs)
+void check_outputs(const std::vector<named_file> &inputs, const std::vector<named_file> &outputs)
 {
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (is_standard_output(outputs[i])) continue;
-        for (const std::string &input : inputs)
-            if (same_file(outputs[i], input))
-                throw file_error(outputs[i] + ": is the input " + input + "; write the results to another file");
+        const named_file &out = outputs[i];
+        if (is_standard_output(out.path)) continue;
+        for (const named_file &in : inputs)
+            if (same_file(out.path, in.path))
+                throw file_error(out.role + " " + out.path + " is the same file as " + in.role + " " + in.path +
+                                 "; nothing was written: give the results a file of their own");
         for (std::size_t j = 0; j < i; ++j)
-            if (!is_standard_output(outputs[j]) && same_file(outputs[i], outputs[j]))
-                throw file_error(outputs[i] + ": is also " + outputs[j] +
-                                 "; the results and the plot need files of their own");
+            if (!is_standard_output(outputs[j].path) && same_file(out.path, outputs[j].path))
+                throw file_error(out.role + " " + out.path + " is the same file as " + outputs[j].role + " " +
+                                 outputs[j].path + "; nothing was written: each needs a file of its own");
     }
 }
 

@@ -35,9 +35,15 @@ private:
     [[noreturn]] void fail(int error) const;
 };
 
+// A file a command reads or writes, with what messages call it ("the barrel
+// file", "--plot").
+struct named_file {
+    std::string role, path;
+};
+
 // Throws file_error, naming both, when an output is the same file as an
 // input or as another output, however the names are spelt. Standard output
 // ("" or "-") is no file.
-void check_outputs(const std::vector<std::string> &inputs, const std::vector<std::string> &outputs);
+void check_outputs(const std::vector<named_file> &inputs, const std::vector<named_file> &outputs);
 
 }  // namespace cli

@@ -62,7 +62,10 @@ pid_t start_program(const fs::path &folder, int input, int output, int errors, p
     _exit(127);
 }
 
-command_run run_command(const std::vector<std::string> &arguments, const fs::path &folder)
+namespace {
+
+command_run run_command_with(const std::vector<std::string> &arguments, const fs::path &folder, int signal_number,
+                             std::chrono::milliseconds after)
 {
     const fs::path io = make_scratch_folder();
     int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -72,13 +75,32 @@ command_run run_command(const std::vector<std::string> &arguments, const fs::pat
     close(nothing);
     close(output);
     close(errors);
+    if (signal_number != 0) {
+        std::this_thread::sleep_for(after);
+        kill(child, signal_number);
+    }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     command_run run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.output = read_text(io / "output");
     run.errors = read_text(io / "errors");
+    run.peak_memory_kb = usage.ru_maxrss;
     return run;
+}
+
+}  // namespace
+
+command_run run_command(const std::vector<std::string> &arguments, const fs::path &folder)
+{
+    return run_command_with(arguments, folder, 0, {});
+}
+
+command_run run_command_interrupted(const std::vector<std::string> &arguments, const fs::path &folder,
+                                    int signal_number, std::chrono::milliseconds after)
+{
+    return run_command_with(arguments, folder, signal_number, after);
 }
 
 program_run run_program(const std::string &answers, const std::function<void(const fs::path &)> &prepare,

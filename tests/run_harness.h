@@ -3,6 +3,7 @@
 // key wait returns at once), and collects what it leaves behind.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -39,9 +40,15 @@ pid_t start_program(const std::filesystem::path &folder, int input, int output, 
 struct command_run {
     int status = -1;
     std::string output, errors;
+    long peak_memory_kb = 0;  // largest resident size the run reached
 };
 command_run run_command(const std::vector<std::string> &arguments,
                         const std::filesystem::path &folder = std::filesystem::current_path());
+
+// The same, sent signal_number once after has passed, as a user presses
+// Ctrl+C or a system stops a job.
+command_run run_command_interrupted(const std::vector<std::string> &arguments, const std::filesystem::path &folder,
+                                    int signal_number, std::chrono::milliseconds after);
 
 // prepare, if given, runs in the fresh folder before the program starts.
 program_run run_program(const std::string &answers,

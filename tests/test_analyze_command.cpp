@@ -66,6 +66,48 @@ const bad_input_case BAD_INPUT_CASES[] = {
     {"a modulus past a double's range", "[barrel]\nbore = 0.3\ncontour = [[0, 1.0], [24, 1.0]]\n"
      "[barrel.material]\nmodulus = 1e300\ndensity = 0.28\npoisson = 0.3\n", {}, 1, "no finite frequency"},
     {"unknown units", "units = \"cm\"\n" + GOOD_BARREL, {}, 2, "barrel.toml:1:9: units: must be \"inch\" or \"mm\""},
+    {"a point before the digits", "[barrel]\nbore = .308\ncontour = [[0, 1.0], [24, 1.0]]\nsteel = \"416R\"\n", {}, 2,
+     "barrel.toml:2:8: Error while parsing floating-point: expected decimal digit, saw '.' (write 0.308: a number "
+     "needs a digit before the point)"},
+    {"a decimal comma", "[barrel]\nbore = 0,308\ncontour = [[0, 1.0], [24, 1.0]]\nsteel = \"416R\"\n", {}, 2,
+     "(use a decimal point, not a comma)"},
+    {"a number too large in the file", GOOD_BARREL + "[[attachment]]\nmass = 1e999\n", {}, 2,
+     "(a number too large for a double)"},
+    {"a number too large in --set", GOOD_BARREL, {"--set", "barrel.bore=1e999"}, 2,
+     "--set barrel.bore: 1e999 is too large for a double"},
+    {"a whole number past 2^53", GOOD_BARREL + "[[attachment]]\nmass = 9007199254740993\n", {}, 2,
+     "barrel.toml:6:8: attachment[0].mass: is a whole number beyond 2^53"},
+    {"a word for a number", GOOD_BARREL, {"--set", "barrel.bore=abc"}, 2,
+     "barrel.bore: must be a number, not a string (\"abc\")"},
+    {"an index in hexadecimal", GOOD_BARREL, {"--set", "barrel.contour[0x1][1]=0.8"}, 2,
+     "an index must be a whole number, as in [0], not [0x1]"},
+    {"an index with a fraction", GOOD_BARREL, {"--set", "barrel.contour[1.9][1]=0.8"}, 2,
+     "an index must be a whole number, as in [0], not [1.9]"},
+    {"a very long steel name", "[barrel]\nbore = 0.3\ncontour = [[0, 1.0], [24, 1.0]]\nsteel = \"" +
+     std::string(100000, 'x') + "\"\n", {}, 1, "barrel.toml:4:9: barrel.steel: unknown steel \"" + std::string(60, 'x') + "...\""},
+    {"no wall, with its place in the file", "[barrel]\nbore = 0.3\ncontour = [[0, 1.0], [24, 0.25]]\nsteel = \"416R\"\n",
+     {}, 1, "barrel.toml:3:22: barrel.contour[1]: the wall is no thicker than the bore"},
+    {"an inertia without a mass", GOOD_BARREL + "[[attachment]]\nmass = 0\ninertia = 2\n", {}, 1,
+     "barrel.toml:7:11: attachment[0].inertia: attachment 0 has a rotary inertia but no mass"},
+    {"an inertia and a shape", GOOD_BARREL + "[[attachment]]\nmass = 1\ninertia = 2\nlength = 6\ndiameter = 1.5\n",
+     {}, 2, "attachment[0].inertia: give either an inertia or a length and diameter, not both"},
+    {"flutes through the bore", GOOD_BARREL + "[[flute]]\nfrom = 4\nto = 20\ncount = 6\nwidth = 0.2\ndepth = 0.4\n",
+     {}, 1, "flute[0].depth: reaches the bore at x = 4"},
+    {"flutes into each other", GOOD_BARREL + "[[flute]]\nfrom = 4\nto = 20\ncount = 8\nwidth = 0.4\ndepth = 0.2\n",
+     {}, 1, "flute[0]: the flutes overlap each other at x = 4"},
+    {"two flutings over one stretch",
+     GOOD_BARREL + "[[flute]]\nfrom = 4\nto = 12\ncount = 6\nwidth = 0.2\ndepth = 0.1\n"
+                   "[[flute]]\nfrom = 10\nto = 20\ncount = 6\nwidth = 0.2\ndepth = 0.1\n",
+     {}, 1, "flute[1]: overlaps flute[0] along the barrel"},
+    {"two flutes", GOOD_BARREL + "[[flute]]\nfrom = 4\nto = 20\ncount = 2\nwidth = 0.2\ndepth = 0.1\n", {}, 1,
+     "flute[0].count: must be 3 or more"},
+    {"flutes off the barrel", GOOD_BARREL + "[[flute]]\nfrom = 4\nto = 30\ncount = 6\nwidth = 0.2\ndepth = 0.1\n", {},
+     1, "flute[0]: must run from one x to a larger one on the barrel (0 to 24), not from 4 to 30"},
+    {"a metric barrel's positions in millimetres", "units = \"mm\"\n[barrel]\nbore = 7.62\ncontour = [[0, 25], [600, 20]]\n"
+     "steel = \"416R\"\n[[attachment]]\nat = 700\nmass = 0.4\n", {}, 1,
+     "attachment[0].at: attachment 0 is at x = 700, off the barrel (0 to 600)"},
+    {"a metric barrel cut too long", "units = \"mm\"\n[barrel]\nbore = 7.62\ncontour = [[0, 25], [600, 20]]\n"
+     "steel = \"416R\"\n", {"--set", "length=700"}, 1, "the barrel can only be cut to a length between 0 and 600"},
 };
 
 TEST(AnalyzeCommand, BadInputIsReportedOnStandardErrorWithItsStatus)
@@ -79,12 +121,130 @@ TEST(AnalyzeCommand, BadInputIsReportedOnStandardErrorWithItsStatus)
     }
 }
 
-TEST(AnalyzeCommand, AMissingFileIsStatusTwo)
+TEST(AnalyzeCommand, AMissingFileOrAFolderIsStatusTwo)
 {
-    const command_run run = run_command({"analyze", "/nonexistent/barrel.toml"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, "");
-    EXPECT_NE(run.errors.find("/nonexistent/barrel.toml: cannot be read"), std::string::npos) << run.errors;
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"analyze", "/nonexistent/barrel.toml"}, "/nonexistent/barrel.toml: cannot be read: No such file or directory"},
+        {{"analyze", EXAMPLES_DIR}, std::string(EXAMPLES_DIR) + ": is a folder; give the barrel file (.toml) in it"},
+        {{"analyse", "barrel.toml"}, "unknown command \"analyse\"; did you mean analyze?"},
+        {{"frobnicate"}, "unknown command \"frobnicate\". The commands are analyze, sweep and batch"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        const command_run run = run_command(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.output, "");
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    }
+}
+
+// Numbers in the wrong units give a barrel no rifle has: the run goes on,
+// with a warning on standard error naming the units it read, and the
+// report itself is as it would be.
+TEST(AnalyzeCommand, ABarrelImplausibleInItsUnitsIsWarnedOf)
+{
+    const struct {
+        const char *name;
+        std::string text;
+        std::string warning;  // empty: none
+    } cases[] = {
+        {"millimetres in an inch file", "[barrel]\nbore = 7.82\ncontour = [[0, 30], [660, 19]]\nsteel = \"416R\"\n",
+         "barrel.toml: implausible for a rifle or pistol barrel: 660 in long (2 to 60 in is usual), 30 in across (3 in "
+         "at most) and a bore of 7.82 in (0.1 to 1 in); the file is read in inches and pounds: if its numbers are "
+         "millimetres and kilograms, write units = \"mm\" at its top"},
+        {"an inch bore in a metric file", "units = \"mm\"\n[barrel]\nbore = 0.308\ncontour = [[0, 30], [660, 19]]\n"
+         "steel = \"416R\"\n",
+         "implausible for a rifle or pistol barrel: a bore of 0.308 mm (2.54 to 25.4 mm); the file is read in "
+         "millimetres and kilograms (units = \"mm\"): if its numbers are inches and pounds, remove units = \"mm\""},
+        {"a heavy bull barrel", "[barrel]\nbore = 0.3\ncontour = [[0, 2.9], [60, 2.9]]\nsteel = \"416R\"\n",
+         "110.6 lb of steel (40 lb at most)"},
+        {"a rifle barrel", GOOD_BARREL, ""},
+        {"a solid rod", "[barrel]\nbore = 0\ncontour = [[0, 1.0], [24, 1.0]]\nsteel = \"416R\"\n", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *format : {"text", "json"}) {
+            const command_run run = analyze_text(c.text, {"--format", format});
+            EXPECT_EQ(run.status, 0);
+            if (c.warning.empty()) {
+                EXPECT_EQ(run.errors, "");
+            } else {
+                EXPECT_NE(run.errors.find("boreflex: warning: "), std::string::npos) << run.errors;
+                EXPECT_NE(run.errors.find(c.warning), std::string::npos) << run.errors;
+            }
+            if (std::string(format) == "json") {
+                EXPECT_TRUE(nlohmann::json::accept(run.output));
+            }
+        }
+    }
+}
+
+// Words where the file holds a word: "--set barrel.steel=4140" is the steel
+// 4140, not the number; a quoted word or a table still reads as TOML.
+TEST(AnalyzeCommand, AWordIsTakenForAWordWhereTheFileHoldsOne)
+{
+    const struct {
+        std::vector<std::string> options;
+        std::string edited;
+    } cases[] = {
+        {{"--set", "barrel.steel=4140"}, "[barrel]\nbore = 0.3\ncontour = [[0, 1.0], [24, 1.0]]\nsteel = \"4140\"\n"},
+        {{"--set", "barrel.steel=\"4140\""}, "[barrel]\nbore = 0.3\ncontour = [[0, 1.0], [24, 1.0]]\nsteel = \"4140\"\n"},
+        {{"--set", "supports.breech={ translational = 1e5, rotational = 1e6 }"},
+         GOOD_BARREL + "[supports]\nbreech = { translational = 1e5, rotational = 1e6 }\n"},
+        {{"--set", "supports.breech=pinned"}, GOOD_BARREL + "[supports]\nbreech = \"pinned\"\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options[1]);
+        const command_run set = analyze_text(GOOD_BARREL, c.options);
+        ASSERT_EQ(set.status, 0) << set.errors;
+        EXPECT_EQ(set.output, analyze_text(c.edited).output);
+    }
+}
+
+// An attachment given by its shape is the uniform cylinder worked out by
+// hand: 1 lb, 6 in long, 2 in across and solid has J = (3 * 1 + 36) / 12 =
+// 3.25 lb in^2, and hangs half its length, 3 in, past its point; with a
+// 1 in bore, J = (3 * (1 + 0.25) + 36) / 12 = 3.3125.
+TEST(AnalyzeCommand, AnAttachmentGivenByItsShapeIsAUniformCylinder)
+{
+    const struct {
+        std::string shape, inertia;
+    } cases[] = {
+        {"length = 6\ndiameter = 2\n", "inertia = 3.25\noverhang = 3\n"},
+        {"length = 6\ndiameter = 2\nbore = 1\n", "inertia = 3.3125\noverhang = 3\n"},
+        {"length = 6\ndiameter = 2\noverhang = 1\n", "inertia = 3.25\noverhang = 1\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        const command_run shaped = analyze_text(GOOD_BARREL + "[[attachment]]\nmass = 1\n" + c.shape, {"--format", "json"});
+        const command_run given = analyze_text(GOOD_BARREL + "[[attachment]]\nmass = 1\n" + c.inertia, {"--format", "json"});
+        ASSERT_EQ(shaped.status, 0) << shaped.errors;
+        EXPECT_EQ(shaped.output, given.output);
+    }
+    // With its mass, its inertia goes: at mass 0 the barrel is bare.
+    const command_run none = analyze_text(GOOD_BARREL + "[[attachment]]\nmass = 0\nlength = 6\ndiameter = 2\n",
+                                          {"--format", "json"});
+    const command_run bare = analyze_text(GOOD_BARREL + "[[attachment]]\nmass = 0\n", {"--format", "json"});
+    ASSERT_EQ(none.status, 0) << none.errors;
+    EXPECT_EQ(none.output, bare.output);
+}
+
+// A mesh given with --elements that cannot be halved has no estimate of its
+// error, and says so rather than claiming none.
+TEST(AnalyzeCommand, AnErrorThatCouldNotBeEstimatedIsNotReportedAsZero)
+{
+    std::string contour = "[[0, 1.0]";
+    for (int i = 1; i <= 400; ++i) contour += ", [" + std::to_string(i * 0.06) + ", 1.0]";
+    const std::string text = "[barrel]\nbore = 0.3\ncontour = " + contour + "]\nsteel = \"416R\"\n";
+    const command_run run = analyze_text(text, {"--elements", "50"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output.find("within about 0.0e+00"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("error not estimated"), std::string::npos) << run.output;
+    const command_run json = analyze_text(text, {"--elements", "50", "--format", "json"});
+    EXPECT_TRUE(nlohmann::json::parse(json.output)["estimated_error"].is_null());
 }
 
 // Overrides, each against the same barrel written out with the new value.
@@ -169,7 +329,9 @@ TEST(AnalyzeCommand, HelpAndVersionGoToStandardOutput)
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.output, "");
         EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.output.find("(TOML, inches)"), std::string::npos);
     }
+    EXPECT_NE(run_command({"analyze", "--help"}).output.find("nodes       points of the barrel"), std::string::npos);
 }
 
 }  // namespace
