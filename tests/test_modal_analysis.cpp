@@ -314,4 +314,87 @@ TEST(PublishedBenchmarks, TaperedCantileverScaledToACone)
     }
 }
 
+// The metal a set of flutes leaves, summed ray by ray in polar
+// coordinates: along a ray at angle psi from a flute's middle line, the
+// flute takes r from its flat bottom, c / cos(psi), out to the outside r0
+// or to its side wall, a / |sin(psi)|, whichever comes first; past a side
+// wall the ray is in metal again. Each ray's part is exact; the angle is
+// summed by the midpoint rule.
+section_geometry fluted_by_rays(double outside, double bore, int count, double width, double depth)
+{
+    const double r0 = outside / 2, ri = bore / 2, c = r0 - depth, a = width / 2;
+    const int RAYS = 400000;
+    double area = 0, inertia = 0;
+    for (int k = 0; k < RAYS; ++k) {
+        const double phi = 2 * PI * (k + 0.5) / RAYS;
+        // The nearest flute's middle line.
+        const double spacing = 2 * PI / count;
+        const double psi = phi - spacing * std::round(phi / spacing);
+        double lo = 0, hi = 0;  // the part of the ray in the flute
+        if (std::cos(psi) > 0) {
+            lo = c / std::cos(psi);
+            hi = std::min(r0, std::sin(psi) == 0 ? INFINITY : a / std::fabs(std::sin(psi)));
+            if (hi < lo) lo = hi = 0;
+        }
+        const double dphi = 2 * PI / RAYS, y2 = std::sin(phi) * std::sin(phi);
+        area += dphi * (r0 * r0 - ri * ri - (hi * hi - lo * lo)) / 2;
+        inertia += dphi * y2 * (std::pow(r0, 4) - std::pow(ri, 4) - (std::pow(hi, 4) - std::pow(lo, 4))) / 4;
+    }
+    return {area, inertia};
+}
+
+TEST(Fluting, TheSectionIsTheMetalTheFlutesLeave)
+{
+    const struct {
+        const char *name;
+        double outside, bore;
+        int count;
+        double width, depth;
+    } cases[] = {
+        {"six flutes on a sporter", 0.9, 0.308, 6, 0.25, 0.1},
+        {"three wide shallow ones", 1.0, 0.3, 3, 0.5, 0.05},
+        {"deep narrow ones", 1.25, 0.3, 8, 0.1, 0.4},
+        {"a bottom narrower than the width", 1.0, 0.3, 5, 0.6, 0.02},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        barrel b = tube();
+        b.bore = c.bore;
+        b.contour = {{0, c.outside}, {24, c.outside}};
+        b.flutes = {{2, 20, c.count, c.width, c.depth}};
+        const section_geometry reference = fluted_by_rays(c.outside, c.bore, c.count, c.width, c.depth);
+        const section_geometry fluted = section_geometry_at(b, 10, c.outside);
+        EXPECT_NEAR(fluted.area, reference.area, 1e-8 * reference.area);
+        EXPECT_NEAR(fluted.inertia, reference.inertia, 1e-8 * reference.inertia);
+        const section_geometry plain = section_geometry_at(b, 21, c.outside);  // past the flutes
+        EXPECT_NEAR(plain.area, PI / 4 * (c.outside * c.outside - c.bore * c.bore), 1e-15);
+    }
+}
+
+// A tube fluted from end to end is a uniform beam of the fluted section:
+// its frequencies are the closed form's with that section's EI and mass.
+TEST(Fluting, AFullyFlutedTubeIsAUniformBeamOfItsSection)
+{
+    barrel b = tube();
+    b.flutes = {{0, 24, 6, 0.2, 0.15}};
+    const section_geometry s = fluted_by_rays(1.0, 0.3, 6, 0.2, 0.15);
+    analysis_options options;
+    options.modes = 2;
+    const analysis_result result = analyze(b, options);
+    const double betas[] = {1.87510406871196, 4.69409113297418};
+    for (int i = 0; i < 2; ++i) {
+        const double expected = betas[i] * betas[i] / (24.0 * 24.0) *
+                                std::sqrt(b.steel.modulus * s.inertia / (b.steel.density * s.area)) / (2 * PI);
+        EXPECT_NEAR(result.modes[i].frequency, expected, 2e-7 * expected) << "mode " << i + 1;
+    }
+    EXPECT_NEAR(result.barrel.mass, b.steel.density * STANDARD_GRAVITY * s.area * 24, 1e-9 * result.barrel.mass);
+}
+
+TEST(Attachments, ACylindersInertiaIsTheHandFormula)
+{
+    EXPECT_DOUBLE_EQ(cylinder_inertia(1, 6, 2, 0), 3.25);       // (3 * 1 + 36) / 12
+    EXPECT_DOUBLE_EQ(cylinder_inertia(2, 6, 2, 1), 6.625);      // 2 (3 (1 + 0.25) + 36) / 12
+    EXPECT_DOUBLE_EQ(cylinder_inertia(0.9, 0, 1.5, 0), 0.9 * 3 * 0.5625 / 12);  // a disc: m r^2 / 4
+}
+
 }  // namespace

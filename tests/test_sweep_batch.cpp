@@ -106,14 +106,42 @@ TEST(Sweep, DesignsThatCannotExistKeepTheirRowsAndMakeTheStatusOne)
 
 TEST(Sweep, BadVaryOptionsAreStatusTwoWithNothingComputed)
 {
-    for (const char *vary : {"attachment[0].mass=0:1", "attachment[0].mass=1:0:0.1", "attachment[0].mass=0:1:0",
-                             "attachment[5].mass=0:1:0.5", "barrel.bor=0.3:0.4:0.1"}) {
-        SCOPED_TRACE(vary);
-        const command_run run = run_command({"sweep", SUPPRESSOR, "--vary", vary});
+    const struct {
+        std::vector<std::string> varied;
+        std::string message;
+    } cases[] = {
+        {{"attachment[0].mass=0:1"}, "three numbers are needed, not 2"},
+        {{"attachment[0].mass=0:1:0.5:7"}, "three numbers are needed, not 4"},
+        {{"attachment[0].mass=1:0:0.1"}, "STEP must lead from FROM to TO"},
+        {{"attachment[0].mass=0:1:0"}, "STEP must lead from FROM to TO"},
+        {{"attachment[5].mass=0:1:0.5"}, "no element [5] there"},
+        {{"attachment[0x1].mass=0:1:0.5"}, "an index must be a whole number"},
+        {{"barrel.bor=0.3:0.4:0.1"}, "barrel.bor: unknown key"},
+        {{"length=26:26.0000000000005:1e-13"}, "the steps are too small for the values to differ"},
+        {{"length=20:26:1", "length=24:26:1"}, "--vary length: that path is varied twice"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.varied[0]);
+        std::vector<std::string> arguments = {"sweep", SUPPRESSOR};
+        for (const std::string &v : c.varied) arguments.insert(arguments.end(), {"--vary", v});
+        const command_run run = run_command(arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.output, "");
         EXPECT_NE(run.errors.find("--vary"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     }
+}
+
+// A range may run downwards; its rows come in its own order.
+TEST(Sweep, ADescendingRangeRunsDownwards)
+{
+    const command_run run = run_command({"sweep", SUPPRESSOR, "--vary", "length=26:24:-1", "--modes", "1"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const auto rows = csv_rows(run.output);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][0], "26");
+    EXPECT_EQ(rows[3][0], "24");
+    EXPECT_LT(std::stod(rows[1][1]), std::stod(rows[3][1]));  // the longer barrel is the lower
 }
 
 TEST(Sweep, ParallelOutputEqualsSerialOutput)
@@ -146,6 +174,38 @@ TEST(Batch, EachRowIsADesignInInputOrder)
     EXPECT_NEAR(std::stod(rows[1][2]), expected, 2e-7 * expected);
 }
 
+// Tables as spreadsheets save them: a byte-order mark, CRLF line ends,
+// semicolons with decimal commas, words in the columns that hold words. Each
+// gives the rows of the plain table.
+TEST(Batch, TablesAsSpreadsheetsSaveThemAreRead)
+{
+    const std::string plain = "length,attachment[0].mass,barrel.steel\n26,0.9,416R\n24.5,0.45,4140\n";
+    const struct {
+        const char *name, *table;
+    } cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBFlength,attachment[0].mass,barrel.steel\n26,0.9,416R\n24.5,0.45,4140\n"},
+        {"CRLF", "length,attachment[0].mass,barrel.steel\r\n26,0.9,416R\r\n24.5,0.45,4140\r\n"},
+        {"semicolons and decimal commas",
+         "\xEF\xBB\xBFlength;attachment[0].mass;barrel.steel\r\n26;0,9;416R\r\n24,5;0,45;4140\r\n"},
+        {"semicolons and decimal points", "length;attachment[0].mass;barrel.steel\n26;0.9;416R\n24.5;0.45;4140\n"},
+        {"quoted fields", "\"length\",\"attachment[0].mass\",\"barrel.steel\"\n\"26\",0.9,\"416R\"\n24.5,0.45,\"4140\"\n"},
+    };
+    const fs::path folder = make_scratch_folder();
+    write_text(folder / "plain.csv", plain);
+    const command_run expected = run_command({"batch", SUPPRESSOR, "plain.csv", "--modes", "2"}, folder);
+    ASSERT_EQ(expected.status, 0) << expected.errors;
+    const auto rows = csv_rows(expected.output);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[1][3], rows[2][3]);  // the steels differ
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text(folder / "designs.csv", c.table);
+        const command_run run = run_command({"batch", SUPPRESSOR, "designs.csv", "--modes", "2"}, folder);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.output, expected.output);
+    }
+}
+
 TEST(Batch, AMalformedTableIsReportedWithItsLineAndNothingComputed)
 {
     const struct {
@@ -154,7 +214,15 @@ TEST(Batch, AMalformedTableIsReportedWithItsLineAndNothingComputed)
         {"wrong field count", "length,attachment[0].mass\n26,0.9\n24\n", "designs.csv:3: 1 fields where the header has 2"},
         {"not a number", "length,attachment[0].mass\n26,0.9\n24,heavy\n",
          "designs.csv:3: attachment[0].mass: \"heavy\" is not a number"},
+        {"too large a number", "length,attachment[0].mass\n26,1e999\n",
+         "designs.csv:2: attachment[0].mass: is too large or too small for a double"},
         {"unknown path", "length,attachment[0].mas\n26,0.9\n", "designs.csv:1: attachment[0].mas:"},
+        {"unknown path, header only", "length,attachment[0].mas\n", "designs.csv:1: attachment[0].mas:"},
+        {"header after blank lines", "\n\nlength,attachment[0].mas\n26,0.9\n", "designs.csv:3: attachment[0].mas:"},
+        {"a path twice", "length,attachment[0].mass,length\n26,0.9,24\n", "designs.csv:1: length: the path is in the header twice"},
+        {"an unclosed quote", "length,attachment[0].mass\n\"26,0.9\n", "designs.csv:2: a quote is not closed on this line"},
+        {"a line break in quotes", "length,attachment[0].mass\n26,\"0.9\n\"\n", "designs.csv:2: a quote is not closed"},
+        {"an empty word", "length,barrel.steel\n26,\n", "designs.csv:2: barrel.steel: the field is empty"},
         {"no header", "", "designs.csv: no header line"},
     };
     for (const auto &c : cases) {
@@ -186,12 +254,27 @@ TEST(Plots, EveryKindOfPlotRenders)
          "0.9 lb"},
         {"short barrel", {"analyze", fs::path(EXAMPLES_DIR) / "reference.toml", "--set", "length=10", "--plot", "plot.svg"},
          "Mode 1:"},
+        {"mode panels", {"analyze", SUPPRESSOR, "--plot", "plot.svg"}, "relative displacement"},
+        {"descending range", {"sweep", SUPPRESSOR, "--vary", "length=26:20:-1", "--plot", "plot.svg"},
+         "barrel length (in)"},
+        {"a range of one value", {"sweep", SUPPRESSOR, "--vary", "length=26:26:1", "--plot", "plot.svg"}, "f1 (Hz)"},
+        {"a range narrower than its digits",
+         {"sweep", SUPPRESSOR, "--vary", "attachment[0].mass=0.1:0.1000000001:1e-11", "--plot", "plot.svg"}, "f1 (Hz)"},
+        {"failed designs", {"sweep", SUPPRESSOR, "--vary", "barrel.bore=0.3:1.5:0.1", "--plot", "plot.svg"},
+         "crosses on the axis: designs that failed"},
+        {"a dozen curves",
+         {"sweep", SUPPRESSOR, "--vary", "length=20:26:1", "--vary", "attachment[0].mass=0:1.1:0.1", "--plot", "plot.svg"},
+         ">1.1 lb</text>"},
+        {"names that are not plain text",
+         {"analyze", SUPPRESSOR, "--set", "attachment[0].name=\"\\u0007<can> & \\u00e9\\U0001F52B" + std::string(390, 'x') + "\"",
+          "--plot", "plot.svg"},
+         "?&lt;can&gt; &amp; \u00e9"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path folder = make_scratch_folder();
         const command_run run = run_command(c.arguments, folder);
-        ASSERT_EQ(run.status, 0) << run.errors;
+        ASSERT_LE(run.status, 1) << run.errors;  // 1: designs failed, and are drawn so
         const std::string svg = read_text(folder / "plot.svg");
         EXPECT_NE(svg.find(c.label), std::string::npos);
         const std::string command = "rsvg-convert " + (folder / "plot.svg").string() + " -o " +
