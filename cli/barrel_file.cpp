@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <regex>
 #include <sstream>
 
 namespace cli {
@@ -297,6 +296,47 @@ struct barrel_template::document {
 
 namespace {
 
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// ".308": a point with a digit after it and none before it.
+bool has_leading_point(const std::string &line)
+{
+    auto part_of_a_word = [](char c) { return digit(c) || std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.'; };
+    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+        if (line[i] == '.' && digit(line[i + 1]) && (i == 0 || !part_of_a_word(line[i - 1]))) return true;
+    return false;
+}
+
+// "1e999": an exponent of three digits or more.
+bool has_huge_exponent(const std::string &line)
+{
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if ((line[i] != 'e' && line[i] != 'E') || !(digit(line[i - 1]) || line[i - 1] == '.')) continue;
+        std::size_t k = i + 1;
+        if (k < line.size() && line[k] == '+') ++k;
+        std::size_t digits = 0;
+        while (k + digits < line.size() && digit(line[k + digits])) ++digits;
+        if (digits >= 3) return true;
+    }
+    return false;
+}
+
+// "bore = 0,308": a value of digits, one comma and digits.
+bool has_decimal_comma(const std::string &line)
+{
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) return false;
+    std::string value = line.substr(equals + 1, line.find('#', equals) - equals - 1);
+    const std::size_t first = value.find_first_not_of(" \t"), last = value.find_last_not_of(" \t");
+    if (first == std::string::npos) return false;
+    value = value.substr(first, last - first + 1);
+    if (value[0] == '+' || value[0] == '-') value.erase(0, 1);
+    const std::size_t comma = value.find(',');
+    return comma != std::string::npos && comma > 0 && comma + 1 < value.size() &&
+           std::all_of(value.begin(), value.begin() + comma, digit) &&
+           std::all_of(value.begin() + comma + 1, value.end(), digit);
+}
+
 toml::table parse_toml(const std::string &text, const std::string &name)
 {
     try {
@@ -310,12 +350,9 @@ toml::table parse_toml(const std::string &text, const std::string &name)
         std::istringstream lines(text);
         for (auto n = error.source().begin.line; n > 0 && std::getline(lines, line); --n) {
         }
-        static const std::regex leading_point(R"((^|[^0-9A-Za-z_.])[+-]?\.[0-9])");
-        static const std::regex decimal_comma(R"(=\s*[+-]?[0-9]+,[0-9]+\s*(#.*)?$)");
-        static const std::regex huge_number(R"([0-9]\.?[0-9]*[eE]\+?[0-9]{3,})");
-        if (std::regex_search(line, leading_point)) message << " (write 0.308: a number needs a digit before the point)";
-        else if (std::regex_search(line, huge_number)) message << " (a number too large for a double)";
-        else if (std::regex_search(line, decimal_comma)) message << " (use a decimal point, not a comma)";
+        if (has_leading_point(line)) message << " (write 0.308: a number needs a digit before the point)";
+        else if (has_huge_exponent(line)) message << " (a number too large for a double)";
+        else if (has_decimal_comma(line)) message << " (use a decimal point, not a comma)";
         throw file_error(message.str());
     }
 }
@@ -553,26 +590,34 @@ std::vector<std::string> unit_warnings(const barrel_file &file)
 
 std::string describe_path(const std::string &path, const barrel_file &file)
 {
-    static const std::regex attachment_key(R"(attachment\[([0-9]+)\]\.([a-z]+))");
-    static const std::regex contour_value(R"(barrel\.contour\[([0-9]+)\]\[([01])\])");
-    static const std::regex flute_key(R"(flute\[([0-9]+)\]\.([a-z]+))");
-    std::smatch match;
-    std::string words = path;
+    // "prefix[N]rest": N and rest, when path has that form.
+    auto indexed = [&](const std::string &prefix, std::size_t &index, std::string &rest) {
+        if (path.rfind(prefix + "[", 0) != 0) return false;
+        const std::size_t close = path.find(']', prefix.size());
+        const std::string digits = path.substr(prefix.size() + 1, close - prefix.size() - 1);
+        if (close == std::string::npos || digits.empty() || digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(), digit))
+            return false;
+        index = std::stoul(digits);
+        rest = path.substr(close + 1);
+        return true;
+    };
+    std::size_t index = 0;
+    std::string rest, words = path;
     if (path == "length") {
         words = "barrel length";
     } else if (path == "barrel.bore") {
         words = "bore";
-    } else if (std::regex_match(path, match, attachment_key)) {
-        const std::size_t index = std::stoul(match[1]);
-        const std::string key = match[2];
+    } else if (indexed("attachment", index, rest) && rest.size() > 1 && rest[0] == '.') {
+        const std::string key = rest.substr(1);
         const std::string name = index < file.barrel.attachments.size() && !file.barrel.attachments[index].name.empty()
                                      ? excerpt(file.barrel.attachments[index].name)
-                                     : "attachment " + std::string(match[1]);
+                                     : "attachment " + std::to_string(index);
         words = name + " " + (key == "at" ? "position" : key == "inertia" ? "rotary inertia" : key);
-    } else if (std::regex_match(path, match, contour_value)) {
-        words = (match[2] == "0" ? "x of contour point " : "diameter at contour point ") + std::string(match[1]);
-    } else if (std::regex_match(path, match, flute_key)) {
-        words = "flute " + std::string(match[1]) + " " + std::string(match[2]);
+    } else if (indexed("barrel.contour", index, rest) && (rest == "[0]" || rest == "[1]")) {
+        words = (rest == "[0]" ? "x of contour point " : "diameter at contour point ") + std::to_string(index);
+    } else if (indexed("flute", index, rest) && rest.size() > 1 && rest[0] == '.') {
+        words = "flute " + std::to_string(index) + " " + rest.substr(1);
     } else if (path.rfind("supports.", 0) == 0) {
         words = path.substr(9);
         std::replace(words.begin(), words.end(), '.', ' ');

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,7 +64,8 @@ TEST(UserFiles, AnOutputThatIsAnInputOrTheOtherOutputIsRefusedBeforeAnythingIsCo
         fs::create_hard_link(folder / "rv.toml", folder / "hard.toml");
         std::vector<std::string> arguments = c.arguments;
         for (std::string &argument : arguments)
-            argument = std::regex_replace(argument, std::regex("\\{folder\\}"), folder.filename().string());
+            if (const std::size_t at = argument.find("{folder}"); at != std::string::npos)
+                argument.replace(at, 8, folder.filename().string());
         const auto before = files_in(folder);
         const command_run run = run_command(arguments, folder);
         EXPECT_EQ(run.status, 2);
