@@ -166,7 +166,7 @@ int run_sweep(const request &r)
     std::vector<varied_path> varied;
     for (const std::string &text : r.varied) varied.push_back(parse_vary(text));
     double count = 1;
-    for (const varied_path &v : varied) count *= static_cast<double>(v.values.size());
+    for (const varied_path &v : varied) count *= static_cast<double>(v.count);
     if (count > 1e7) throw file_error("the --vary grid has " + number_text(count) + " designs, more than ten million");
     if (!r.plot.empty() && varied.size() > 2)
         throw file_error("--plot draws a sweep of one or two --vary, not " + std::to_string(varied.size()));

@@ -225,16 +225,20 @@ varied_path parse_vary(const std::string &text)
     // significant digits, so that 0.1 + 2 * 0.1 is shown and used as 0.3.
     const double steps = std::floor((to - from) / step + 1e-9);
     if (!(steps <= 1e7)) return fail("more than ten million steps");
-    varied_path varied{text.substr(0, equals), {}};
-    for (long k = 0; k <= static_cast<long>(steps); ++k) {
-        char rounded[32];
-        std::snprintf(rounded, sizeof rounded, "%.12g", from + k * step);
-        const double value = std::strtod(rounded, nullptr);
-        if (!varied.values.empty() && value == varied.values.back())
-            return fail("the steps are too small for the values to differ in 12 significant digits");
-        varied.values.push_back(value);
-    }
+    varied_path varied{text.substr(0, equals), from, step, static_cast<std::size_t>(steps) + 1};
+    // Steps well above the rounding keep the values apart; below, look.
+    if (std::fabs(step) < 1e-10 * std::max(std::fabs(from), std::fabs(to)))
+        for (std::size_t k = 1; k < varied.count; ++k)
+            if (varied.value(k) == varied.value(k - 1))
+                return fail("the steps are too small for the values to differ in 12 significant digits");
     return varied;
+}
+
+double varied_path::value(std::size_t k) const
+{
+    char rounded[32];
+    std::snprintf(rounded, sizeof rounded, "%.12g", from + static_cast<double>(k) * step);
+    return std::strtod(rounded, nullptr);
 }
 
 sweep_grid::sweep_grid(std::vector<varied_path> varied) : varied_(std::move(varied))
@@ -243,7 +247,7 @@ sweep_grid::sweep_grid(std::vector<varied_path> varied) : varied_(std::move(vari
         if (std::find(paths_.begin(), paths_.end(), v.path) != paths_.end())
             throw file_error("--vary " + excerpt(v.path) + ": that path is varied twice");
         paths_.push_back(v.path);
-        count_ *= v.values.size();
+        count_ *= v.count;
     }
 }
 
@@ -254,8 +258,8 @@ design sweep_grid::at(std::size_t index) const
     d.shown.resize(varied_.size());
     for (std::size_t k = varied_.size(); k-- > 0;) {
         const varied_path &v = varied_[k];
-        const double value = v.values[index % v.values.size()];
-        index /= v.values.size();
+        const double value = v.value(index % v.count);
+        index /= v.count;
         d.values[k] = {v.path, "", value};
         d.shown[k] = number_text(value);
     }

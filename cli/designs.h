@@ -56,9 +56,13 @@ void check_paths(const barrel_template &base, const std::vector<override_value> 
 // the first path varying slowest. FROM:TO:STEP includes TO when the steps
 // reach it within rounding. Throws file_error for a malformed --vary, a
 // path varied twice, or a range whose values rounding would repeat.
+// Its values are made as they are wanted, not stored: a range of ten
+// million costs nothing to hold.
 struct varied_path {
     std::string path;
-    std::vector<double> values;
+    double from = 0, step = 0;
+    std::size_t count = 0;
+    double value(std::size_t k) const;  // FROM + k STEP, rounded to 12 significant digits
 };
 varied_path parse_vary(const std::string &text);
 

@@ -276,8 +276,8 @@ std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector
 {
     const varied_path &first = varied.front();
     const double plot_width = WIDTH - LEFT - RIGHT - (varied.size() > 1 ? 150 : 0);
-    const axis x_axis = nice_axis(first.values.front(), first.values.back(), 8);
-    const std::size_t inner = varied.size() > 1 ? varied[1].values.size() : 1;
+    const axis x_axis = nice_axis(first.value(0), first.value(first.count - 1), 8);
+    const std::size_t inner = varied.size() > 1 ? varied[1].count : 1;
     const std::size_t done = frequencies.size() / modes;  // fewer than all when the run was stopped
     auto frequency = [&](std::size_t outer, std::size_t in, int mode) {
         const std::size_t index = outer * inner + in;
@@ -289,26 +289,26 @@ std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector
     auto curve = [&](const frame &f, std::size_t in, int mode, const char *colour) {
         std::string svg;
         std::vector<std::pair<double, double>> run;
-        for (std::size_t k = 0; k < first.values.size(); ++k) {
+        for (std::size_t k = 0; k < first.count; ++k) {
             const double value = frequency(k, in, mode);
             if (std::isnan(value)) {
                 svg += polyline(run, colour), run.clear();
                 if (failed(k, in)) {
-                    const double px = f.px(first.values[k]), py = f.top + f.height;
+                    const double px = f.px(first.value(k)), py = f.top + f.height;
                     svg += format("<path d=\"M%.2f,%.2f l6,6 m0,-6 l-6,6\" stroke=\"#c00\" stroke-width=\"1.5\"/>\n",
                                   px - 3, py - 3);
                 }
                 continue;
             }
-            run.push_back({f.px(first.values[k]), f.py(value)});
+            run.push_back({f.px(first.value(k)), f.py(value)});
         }
-        if (first.values.size() <= 60)
+        if (first.count <= 60)
             for (const auto &[px, py] : run) svg += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"2.5\" fill=\"%s\"/>\n", px, py, colour);
         return svg + polyline(run, colour);
     };
     auto y_range = [&](int mode) {
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (std::size_t k = 0; k < first.values.size(); ++k)
+        for (std::size_t k = 0; k < first.count; ++k)
             for (std::size_t in = 0; in < inner; ++in) {
                 const double value = frequency(k, in, mode);
                 if (!std::isnan(value)) lo = std::min(lo, value), hi = std::max(hi, value);
@@ -351,11 +351,11 @@ std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector
             for (std::size_t at = drawn.find("<polyline"); at != std::string::npos; at = drawn.find("<polyline", at + 1))
                 drawn.insert(at + 9, dash);
             body += drawn;
-            const std::string value = number_text(second.values[in]) + (unit.empty() ? "" : " " + unit);
-            for (std::size_t k = first.values.size(); k-- > 0;) {
+            const std::string value = number_text(second.value(in)) + (unit.empty() ? "" : " " + unit);
+            for (std::size_t k = first.count; k-- > 0;) {
                 const double end = frequency(k, in, 0);
                 if (std::isnan(end)) continue;
-                body += format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"10\" fill=\"%s\" %s>", f.px(first.values[k]) + 4,
+                body += format("<text x=\"%.2f\" y=\"%.2f\" font-size=\"10\" fill=\"%s\" %s>", f.px(first.value(k)) + 4,
                                f.py(end) + 3, colour, FONT) +
                         escape(value) + "</text>\n";
                 break;
