@@ -1,6 +1,7 @@
 #include "analysis/modal_analysis.h"
 
-#include "analysis/band_eigensolver.h"
+#include "analysis/eigensolver.h"
+#include "model/constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,109 +11,105 @@ namespace analysis {
 
 namespace {
 
-constexpr double TARGET_ERROR = 1e-7;  // relative, in every frequency
-
-// Hermite elements converge as the fourth power of the element length. The
-// Timoshenko element holds the shear strain constant along each element, so
-// its frequencies converge only as the square, and it needs finer meshes.
-int convergence_rate(beam_theory theory) { return theory == beam_theory::timoshenko ? 2 : 4; }
-
-// Past these, round-off in the factors outgrows what refinement gains.
-int most_elements(beam_theory theory) { return theory == beam_theory::timoshenko ? 1600 : 400; }
+constexpr int LOWEST_DEGREE = 5, HIGHEST_DEGREE = 12, MOST_ELEMENTS = 256;
 
 struct solution {
-    mesh grid;
-    beam_system<double> system;
-    std::vector<eigenpair<double>> pairs;
+    discrete_model model;
+    std::vector<eigenpair> pairs;  // the elastic ones
 };
 
-solution solve(const barrel &b, beam_theory theory, int elements, int modes)
+solution solve(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree, int modes)
 {
-    solution s;
-    s.grid = build_mesh(b, elements);
-    s.system = assemble<double>(b, s.grid, theory);
-    auto energy = [&](const std::vector<double> &x) { return strain_energy(b, s.grid, theory, s.system, x); };
-    s.pairs = lowest_eigenpairs<double>(s.system.stiffness, s.system.mass, s.system.rigid_body_modes, modes, energy);
+    solution s{discrete_model(b, theory, boundaries, degree), {}};
+    for (const bordered_matrix *matrix : {&s.model.stiffness, &s.model.mass}) {
+        bool finite = true;
+        for (double v : matrix->band) finite = finite && std::isfinite(v);
+        for (double v : matrix->border) finite = finite && std::isfinite(v);
+        if (!finite) throw invalid_barrel("the barrel's numbers are too large or too small to compute with: no finite frequency was found");
+    }
+    const int rigid = s.model.rigid_body_modes;
+    s.pairs = lowest_eigenpairs(s.model.stiffness, s.model.mass, rigid + modes);
+    s.pairs.erase(s.pairs.begin(), s.pairs.begin() + rigid);
+    for (const eigenpair &p : s.pairs)
+        // Numbers past the range of a double (a modulus of 1e300, say) can
+        // leave no finite frequency: that barrel has no answer to give.
+        if (!(std::isfinite(p.value) && p.value > 0)) throw invalid_barrel("the model gave no finite frequency");
     return s;
 }
 
 double frequency_of(double eigenvalue) { return std::sqrt(std::max(eigenvalue, 0.0)) / (2 * pi()); }
 
-// Relative error of the frequencies on a mesh, from the same problem on half
-// as many elements: with errors falling as the rate-th power of the element
-// length, the finer answer is off by the change over 2^rate - 1.
-double richardson_error(const solution &fine, const solution &coarse, int rate)
+// The largest relative change of the frequencies between two solutions, and
+// never less than rounding leaves.
+double change_between(const solution &coarse, const solution &fine)
 {
-    // Contour points closer than the coarse spacing leave both meshes alike:
-    // then there is nothing to compare, and no estimate.
-    if (fine.grid.elements.size() == coarse.grid.elements.size()) return std::numeric_limits<double>::quiet_NaN();
-    double worst = 0;
+    double worst = 1e-14;
     for (std::size_t i = 0; i < fine.pairs.size(); ++i) {
         const double f = frequency_of(fine.pairs[i].value), g = frequency_of(coarse.pairs[i].value);
-        worst = std::max(worst, std::fabs(f - g) / (((1 << rate) - 1) * f));
+        worst = std::max(worst, std::fabs(f - g) / f);
     }
     return worst;
 }
 
-// Displacement inside element e at xi, from its own interpolation.
-double displacement_in(const solution &s, const barrel &b, beam_theory theory, const std::vector<double> &full,
-                       std::size_t e, double xi)
+// About count elements, with boundaries at the barrel's features.
+std::vector<double> mesh_of(const barrel &b, int count)
 {
-    const element_geometry &g = s.grid.elements[e];
-    const element_interpolation<double> f(xi, g.length, shear_parameter(b, g, theory));
-    double w = 0;
-    for (int i = 0; i < 4; ++i) w += f.w[i] * full[2 * e + i];
-    return w;
+    const std::vector<double> features = feature_boundaries(b);
+    if (count <= 0) return features;
+    return refined_boundaries(b, features, barrel_length(b) / count * (1 + 1e-12));
 }
 
-mode shape_of(const solution &s, const barrel &b, beam_theory theory, const std::vector<double> &x)
+mode shape_of(const discrete_model &model, const std::vector<double> &z)
 {
-    const std::size_t nodes = s.grid.node_x.size();
-    std::vector<double> full(2 * nodes, 0.0);
-    for (std::size_t r = 0; r < s.system.free_dof.size(); ++r) full[s.system.free_dof[r]] = x[r];
+    // Samples along each element, as many as its share of 64 over the
+    // barrel, and at least 8.
+    std::vector<std::array<double, 3>> samples;
+    std::vector<std::pair<std::size_t, double>> places;  // element and xi of each sample
+    for (std::size_t e = 0; e < model.elements.size(); ++e) {
+        const model_element &el = model.elements[e];
+        const int count = std::max(8, static_cast<int>(std::ceil(64 * el.length / model.length)));
+        for (int j = e == 0 ? 0 : 1; j <= count; ++j) {
+            const double xi = -1 + 2.0 * j / count;
+            const auto [w, slope] = model.displacement_and_slope(z, e, xi);
+            samples.push_back({el.x0 + (xi + 1) / 2 * el.length, w, slope});
+            places.push_back({e, xi});
+        }
+    }
     // Largest displacement 1, muzzle moving the positive way (or, with the
     // muzzle held, the largest displacement positive).
     std::size_t largest = 0;
-    for (std::size_t k = 0; k < nodes; ++k)
-        if (std::fabs(full[2 * k]) > std::fabs(full[2 * largest])) largest = k;
-    const double muzzle = full[2 * (nodes - 1)];
-    double scale = std::fabs(full[2 * largest]);
-    if (muzzle < 0 || (muzzle == 0 && full[2 * largest] < 0)) scale = -scale;
-    for (double &value : full) value /= scale;
-
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        if (std::fabs(samples[k][1]) > std::fabs(samples[largest][1])) largest = k;
+    const double muzzle = samples.back()[1];
+    double scale = std::fabs(samples[largest][1]);
+    if (muzzle < -1e-9 * scale || (std::fabs(muzzle) <= 1e-9 * scale && samples[largest][1] < 0)) scale = -scale;
     mode result;
-    for (std::size_t k = 0; k < nodes; ++k) result.shape.push_back({s.grid.node_x[k], full[2 * k], full[2 * k + 1]});
-    result.muzzle_displacement = full[2 * (nodes - 1)];
-    result.muzzle_slope = full[2 * (nodes - 1) + 1];
+    for (auto &s : samples) s[1] /= scale, s[2] /= scale;
+    result.shape = samples;
+    result.muzzle_displacement = samples.back()[1];
+    result.muzzle_slope = samples.back()[2];
 
-    // Nodes: sign changes of the displacement, sampled finely within each
-    // element and then found by bisection. Values within round-off of zero
-    // count as zero, so that a held end is not taken for a node.
+    // Nodes: sign changes between samples, found by bisection within the
+    // element. Values within round-off of zero count as zero, so that a held
+    // end is not taken for a node.
     const double tiny = 1e-9;
     auto sign_of = [&](double w) { return w > tiny ? 1 : (w < -tiny ? -1 : 0); };
     int last_sign = 0;
-    double last_x = 0;
-    for (std::size_t e = 0; e < s.grid.elements.size(); ++e) {
-        const element_geometry &g = s.grid.elements[e];
-        constexpr int SAMPLES = 8;
-        for (int j = 0; j <= SAMPLES; ++j) {
-            const double xi = double(j) / SAMPLES, w = displacement_in(s, b, theory, full, e, xi);
-            const int sign = sign_of(w);
-            if (sign != 0 && last_sign != 0 && sign != last_sign) {
-                double lo = (last_x - g.x0) / g.length, hi = xi;
-                if (lo < 0) lo = 0;  // the change began in the element before, at its end
-                for (int step = 0; step < 60; ++step) {
-                    const double mid = 0.5 * (lo + hi);
-                    (sign_of(displacement_in(s, b, theory, full, e, mid)) == last_sign ? lo : hi) = mid;
-                }
-                result.nodes.push_back(g.x0 + 0.5 * (lo + hi) * g.length);
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const int sign = sign_of(samples[k][1]);
+        if (sign != 0 && last_sign != 0 && sign != last_sign) {
+            // The change lies between sample last and sample k; bisect in x.
+            double lo = samples[last][0], hi = samples[k][0];
+            for (int step = 0; step < 60; ++step) {
+                const double mid = 0.5 * (lo + hi);
+                (sign_of(model.displacement_and_slope(z, mid).first / scale) == last_sign ? lo : hi) = mid;
             }
-            if (sign != 0) {
-                last_sign = sign;
-                last_x = g.x0 + xi * g.length;
-            }
+            result.nodes.push_back(0.5 * (lo + hi));
         }
+        if (sign != 0) last_sign = sign, last = k;
     }
+    (void)places;
     return result;
 }
 
@@ -120,17 +117,21 @@ mode shape_of(const solution &s, const barrel &b, beam_theory theory, const std:
 
 barrel_properties properties_of(const barrel &b)
 {
+    // Five-point Gauss-Legendre on [0, 1]: area is quadratic in x along a
+    // linear segment, its moment cubic. A fluted stretch is no polynomial,
+    // and is summed in short pieces between the flutes' ends.
+    constexpr std::array<double, 5> POINTS = {0.046910077030668004, 0.23076534494715845, 0.5, 0.76923465505284155,
+                                              0.953089922969332};
+    constexpr std::array<double, 5> WEIGHTS = {0.11846344252809454, 0.23931433524968324, 0.28444444444444444,
+                                               0.23931433524968324, 0.11846344252809454};
     barrel_properties p;
     p.length = barrel_length(b);
     double moment = 0;
-    // Mass and first moment of each linear segment, by Gauss points: area is
-    // quadratic in x, its moment cubic. A fluted stretch is no polynomial,
-    // and is summed in short pieces between the flutes' ends.
     auto add_piece = [&](double from, double length, double d0, double d1) {
-        for (std::size_t g = 0; g < GAUSS_POINTS.size(); ++g) {
-            const double xi = GAUSS_POINTS[g], x = from + xi * length;
+        for (std::size_t g = 0; g < POINTS.size(); ++g) {
+            const double xi = POINTS[g], x = from + xi * length;
             const double d = d0 + (d1 - d0) * xi;
-            const double mass = GAUSS_WEIGHTS[g] * length * section_at(b, x, d, beam_theory::euler_bernoulli).rho_a;
+            const double mass = WEIGHTS[g] * length * b.steel.density * section_geometry_at(b, x, d).area;
             p.mass += mass;
             moment += mass * x;
         }
@@ -138,14 +139,14 @@ barrel_properties properties_of(const barrel &b)
     constexpr int FLUTED_PIECES = 16;
     for (std::size_t i = 1; i < b.contour.size(); ++i) {
         const contour_point &a = b.contour[i - 1], &c = b.contour[i];
+        if (b.flutes.empty()) {
+            add_piece(a.x, c.x - a.x, a.diameter, c.diameter);
+            continue;
+        }
         std::vector<double> cuts = {a.x, c.x};
         for (const flute_cut &f : b.flutes)
             for (double x : {f.from, f.to})
                 if (x > a.x && x < c.x) cuts.push_back(x);
-        if (cuts.size() == 2 && b.flutes.empty()) {
-            add_piece(a.x, c.x - a.x, a.diameter, c.diameter);
-            continue;
-        }
         std::sort(cuts.begin(), cuts.end());
         auto diameter = [&](double x) { return a.diameter + (c.diameter - a.diameter) * ((x - a.x) / (c.x - a.x)); };
         for (std::size_t k = 1; k < cuts.size(); ++k)
@@ -165,21 +166,13 @@ barrel_properties properties_of(const barrel &b)
     return p;
 }
 
-template <class Real>
-std::vector<Real> elastic_eigenvalues(const barrel &b, beam_theory theory, int elements, int modes)
+std::vector<double> elastic_eigenvalues(const discrete_model &model, int modes)
 {
-    const mesh grid = build_mesh(b, elements);
-    const beam_system<Real> system = assemble<Real>(b, grid, theory);
-    auto energy = [&](const std::vector<Real> &x) { return strain_energy(b, grid, theory, system, x); };
-    std::vector<Real> values;
-    for (const eigenpair<Real> &p :
-         lowest_eigenpairs<Real>(system.stiffness, system.mass, system.rigid_body_modes, modes, energy))
-        values.push_back(p.value);
+    std::vector<eigenpair> pairs = lowest_eigenpairs(model.stiffness, model.mass, model.rigid_body_modes + modes);
+    std::vector<double> values;
+    for (std::size_t i = model.rigid_body_modes; i < pairs.size(); ++i) values.push_back(pairs[i].value);
     return values;
 }
-
-template std::vector<double> elastic_eigenvalues<double>(const barrel &, beam_theory, int, int);
-template std::vector<long double> elastic_eigenvalues<long double>(const barrel &, beam_theory, int, int);
 
 analysis_result analyze(const barrel &b, const analysis_options &options)
 {
@@ -190,26 +183,61 @@ analysis_result analyze(const barrel &b, const analysis_options &options)
     result.barrel = properties_of(b);
     result.rigid_body_modes = rigid_body_modes(b);
 
-    // The mesh: as asked, or refined until the estimate meets the target,
-    // the convergence rate telling how far to refine.
-    const int rate = convergence_rate(options.theory), most = most_elements(options.theory);
-    int elements = options.elements > 0 ? options.elements : std::max(32, 16 * (options.modes + 1));
-    solution fine = solve(b, options.theory, elements, options.modes);
-    double error = richardson_error(fine, solve(b, options.theory, std::max(1, elements / 2), options.modes), rate);
-    while (options.elements == 0 && error > TARGET_ERROR && elements < most) {
-        const double factor = std::pow(error / (0.5 * TARGET_ERROR), 1.0 / rate);
-        elements = std::min(most, static_cast<int>(std::ceil(elements * std::max(factor, 1.25))));
-        fine = solve(b, options.theory, elements, options.modes);
-        error = richardson_error(fine, solve(b, options.theory, elements / 2, options.modes), rate);
+    // The mesh: the barrel's features, split so that each element holds
+    // about one half-wave of the highest mode asked for, or as asked. The
+    // degree: raised two at a time, each solution compared with the one two
+    // degrees below, until the frequencies settle; past the highest degree
+    // the elements are split.
+    const int modes = options.modes;
+    int count = options.elements > 0 ? options.elements : (modes + 1) / 2;
+    std::vector<double> boundaries = mesh_of(b, count);
+    const bool fixed_degree = options.degree > 0, fixed_mesh = options.elements > 0;
+    int degree = fixed_degree ? options.degree : LOWEST_DEGREE + 2;
+    if (!options.estimate && fixed_degree && fixed_mesh) {
+        const solution only = solve(b, options.theory, boundaries, degree, modes);
+        result.elements = static_cast<int>(only.model.elements.size());
+        result.mesh_divisions = count;
+        result.degree = degree;
+        result.estimated_error = std::numeric_limits<double>::quiet_NaN();
+        for (const eigenpair &p : only.pairs) {
+            mode m = options.shapes ? shape_of(only.model, p.vector) : mode{};
+            m.frequency = frequency_of(p.value);
+            m.period = 1000 / m.frequency;
+            result.modes.push_back(std::move(m));
+        }
+        return result;
     }
-    result.elements = static_cast<int>(fine.grid.elements.size());
+    solution coarse = solve(b, options.theory, boundaries, degree - 2, modes);
+    solution fine = solve(b, options.theory, boundaries, degree, modes);
+    double error = change_between(coarse, fine);
+    while (error > TARGET_ERROR && !fixed_degree) {
+        if (degree + 2 <= HIGHEST_DEGREE) {
+            degree += 2;
+            coarse = std::move(fine);
+        } else if (!fixed_mesh && static_cast<int>(boundaries.size()) - 1 < MOST_ELEMENTS) {
+            count = 2 * (static_cast<int>(boundaries.size()) - 1);
+            boundaries = mesh_of(b, count);
+            degree = LOWEST_DEGREE + 2;
+            coarse = solve(b, options.theory, boundaries, degree - 2, modes);
+        } else {
+            break;
+        }
+        fine = solve(b, options.theory, boundaries, degree, modes);
+        error = change_between(coarse, fine);
+    }
+    if (error > WORST_ERROR) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the frequencies could not be computed to 1e-6 (the estimate is %.1e)%s", error,
+                      fixed_degree || fixed_mesh ? "; leave --elements and --degree to the program" : "");
+        throw invalid_barrel(text);
+    }
+    result.elements = static_cast<int>(fine.model.elements.size());
+    result.mesh_divisions = count;
+    result.degree = degree;
     result.estimated_error = error;
-
-    for (const eigenpair<double> &p : fine.pairs) {
-        // Numbers past the range of a double (a modulus of 1e300, say) can
-        // leave no finite frequency: that barrel has no answer to give.
-        if (!(std::isfinite(p.value) && p.value > 0)) throw invalid_barrel("the model gave no finite frequency");
-        mode m = options.shapes ? shape_of(fine, b, options.theory, p.vector) : mode{};
+    for (const eigenpair &p : fine.pairs) {
+        mode m = options.shapes ? shape_of(fine.model, p.vector) : mode{};
         m.frequency = frequency_of(p.value);
         m.period = 1000 / m.frequency;
         result.modes.push_back(std::move(m));

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "analysis/barrel.h"
-#include "analysis/finite_elements.h"
+#include "analysis/discrete_model.h"
 
 #include <array>
 #include <vector>
@@ -13,15 +13,20 @@ namespace analysis {
 
 struct analysis_options {
     int modes = 3;
-    beam_theory theory = beam_theory::euler_bernoulli;
-    int elements = 0;    // 0: the program chooses, for 1e-7 in every frequency asked for
+    beam_theory theory = beam_theory::timoshenko;
+    int elements = 0;    // 0: the program chooses
+    int degree = 0;      // of the elements' polynomials, 5 to 12; 0: the program chooses
     bool shapes = true;  // shapes and nodes; without them only frequencies
+    // False: one solution on the elements and degree given, its error not
+    // estimated (NaN) but known from a like barrel; for the many designs of
+    // a sweep.
+    bool estimate = true;
 };
 
 struct mode {
     double frequency = 0;  // Hz
     double period = 0;     // ms
-    std::vector<std::array<double, 3>> shape;  // (x, displacement, slope) at the nodes, max |w| = 1
+    std::vector<std::array<double, 3>> shape;  // (x, displacement, slope dw/dx) along the barrel, max |w| = 1
     std::vector<double> nodes;                 // interior zeros of the displacement, inches from the breech
     double muzzle_displacement = 0, muzzle_slope = 0;
 };
@@ -34,23 +39,30 @@ struct barrel_properties {
 };
 
 struct analysis_result {
-    beam_theory theory = beam_theory::euler_bernoulli;
+    beam_theory theory = beam_theory::timoshenko;
     int elements = 0;
-    double estimated_error = 0;  // relative, the largest over the modes; NaN when it could not be estimated
+    int degree = 0;
+    int mesh_divisions = 0;  // the elements asked of the mesh: as options.elements, the same mesh again
+    // Relative, the largest over the modes: the change in each frequency
+    // from degree p - 2 to the degree p reported.
+    double estimated_error = 0;
     int rigid_body_modes = 0;
     barrel_properties barrel;
     std::vector<mode> modes;
 };
 
-// Throws invalid_barrel when the barrel cannot exist.
+// The accuracy analyze refines to, and the least it will report.
+constexpr double TARGET_ERROR = 1e-7;
+constexpr double WORST_ERROR = 1e-6;
+
+// Throws invalid_barrel when the barrel cannot exist, or its frequencies
+// cannot be had to WORST_ERROR.
 analysis_result analyze(const barrel &b, const analysis_options &options);
 
 barrel_properties properties_of(const barrel &b);
 
-// The lowest elastic eigenvalues (rad^2/s^2) of the barrel on a mesh of about
-// elements elements, in the real type Real: the core of analyze, open to
-// tests and benchmarks that compare it with other solvers.
-template <class Real>
-std::vector<Real> elastic_eigenvalues(const barrel &b, beam_theory theory, int elements, int modes);
+// The lowest elastic eigenvalues (rad^2/s^2) of the barrel as one discrete
+// model: the core of analyze, open to tests and benchmarks.
+std::vector<double> elastic_eigenvalues(const discrete_model &model, int modes);
 
 }  // namespace analysis

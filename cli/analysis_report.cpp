@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstdio>
 
 namespace cli {
@@ -33,10 +32,8 @@ std::string text_report(const analysis::analysis_result &result, unit_system uni
     text += format("Barrel: %.4g %s long, %.4g %s of steel", r.barrel.length, length, r.barrel.mass, mass);
     if (r.barrel.attached_mass > 0) text += format(" and %.4g %s attached", r.barrel.attached_mass, mass);
     text += format(", centre of gravity %.4g %s from the breech\n", r.barrel.center_of_gravity, length);
-    text += format("Model: %s beam, %d elements, ", theory_name(r.theory), r.elements);
-    text += std::isnan(r.estimated_error)
-                ? std::string("error not estimated (the contour's points leave no coarser mesh to compare with)")
-                : format("frequencies within about %.1e", r.estimated_error);
+    text += format("Model: %s beam, %d element%s of degree %d, frequencies within about %.1e", theory_name(r.theory),
+                   r.elements, r.elements == 1 ? "" : "s", r.degree, r.estimated_error);
     if (r.rigid_body_modes > 0) text += format("; %d rigid-body modes not listed", r.rigid_body_modes);
     text += format("\n\n mode   frequency Hz   period ms   muzzle slope   nodes (%s from the breech)\n", length);
     for (std::size_t i = 0; i < r.modes.size(); ++i) {
@@ -75,6 +72,7 @@ std::string json_report(const analysis::analysis_result &result, unit_system uni
     nlohmann::ordered_json report = {{"units", units == unit_system::mm ? "mm" : "inch"},
                                      {"theory", theory_name(r.theory)},
                                      {"elements", r.elements},
+                                     {"degree", r.degree},
                                      {"estimated_error", r.estimated_error},
                                      {"rigid_body_modes", r.rigid_body_modes},
                                      {"barrel",

@@ -422,6 +422,7 @@ barrel_file barrel_template::with(const std::vector<override_value> &overrides) 
         else r.fail(theory, "theory", "must be \"euler-bernoulli\" or \"timoshenko\"");
     }
     file.barrel = read_barrel(r, root);
+    if (const toml::node *b = root.get("barrel"); b && b->is_table()) file.custom_material = b->as_table()->contains("material");
     if (const toml::node *supports = root.get("supports")) {
         const toml::table &t = r.table(*supports, "supports");
         r.only_keys(t, "supports.", {"breech", "muzzle"});
@@ -436,6 +437,7 @@ barrel_file barrel_template::with(const std::vector<override_value> &overrides) 
             const toml::table &t = r.table((*array)[i], "attachment[" + std::to_string(i) + "]");
             r.only_keys(t, p, {"name", "at", "mass", "inertia", "overhang", "length", "diameter", "bore"});
             analysis::attachment a;
+            std::optional<attachment_shape> shape;
             if (const toml::node *n = t.get("name")) a.name = r.string(*n, p + "name");
             a.at = r.optional_number(t, "at", p, quantity::length);
             a.mass = r.required_number(t, "mass", p, quantity::mass);
@@ -455,8 +457,10 @@ barrel_file barrel_template::with(const std::vector<override_value> &overrides) 
                     r.fail(t.get("diameter"), p + "diameter", "must be larger than the attachment's bore");
                 a.inertia = analysis::cylinder_inertia(a.mass, length, diameter, bore);
                 if (!t.contains("overhang")) a.overhang = length / 2;
+                shape = attachment_shape{length, diameter, bore, t.contains("overhang")};
             }
             file.barrel.attachments.push_back(a);
+            file.shapes.push_back(shape);
         }
     }
     if (const toml::node *list = root.get("flute")) {
@@ -625,6 +629,74 @@ std::string describe_path(const std::string &path, const barrel_file &file)
     }
     const std::string unit = path == "length" ? length_unit(file.units) : unit_of(path, file.units);
     return words + (unit.empty() ? "" : " (" + unit + ")");
+}
+
+bool set_number(barrel_file &file, const std::string &path, double value)
+{
+    // "name[i]" at the start of path: i, and the rest after it.
+    auto indexed = [&](const std::string &name, std::size_t &index, std::string &rest) {
+        if (path.compare(0, name.size() + 1, name + "[") != 0) return false;
+        const std::size_t close = path.find(']', name.size());
+        if (close == std::string::npos) return false;
+        const std::string digits = path.substr(name.size() + 1, close - name.size() - 1);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        index = std::stoul(digits);
+        rest = path.substr(close + 1);
+        return true;
+    };
+    auto in = [&](quantity kind) { return to_program_units(value, kind, file.units); };
+    analysis::barrel &b = file.barrel;
+    std::size_t index = 0;
+    std::string rest;
+    if (path == "barrel.bore") {
+        b.bore = in(quantity::length);
+    } else if (indexed("barrel.contour", index, rest) && index < b.contour.size() && (rest == "[0]" || rest == "[1]")) {
+        (rest == "[0]" ? b.contour[index].x : b.contour[index].diameter) = in(quantity::length);
+    } else if (indexed("attachment", index, rest) && index < b.attachments.size()) {
+        analysis::attachment &a = b.attachments[index];
+        std::optional<attachment_shape> &shape = file.shapes[index];
+        if (rest == ".mass") a.mass = in(quantity::mass);
+        else if (rest == ".at") a.at = in(quantity::length);
+        else if (rest == ".overhang") a.overhang = in(quantity::length);
+        else if (rest == ".inertia" && !shape) a.inertia = in(quantity::inertia);
+        else if (shape && rest == ".length") shape->length = in(quantity::length);
+        else if (shape && rest == ".diameter") shape->diameter = in(quantity::length);
+        else if (shape && rest == ".bore") shape->bore = in(quantity::length);
+        else return false;
+        if (shape) {
+            // As reading would refuse it, so does this; the file's reading
+            // gives the message.
+            if (!(shape->length > 0 && shape->bore >= 0 && shape->diameter > shape->bore)) return false;
+            a.inertia = analysis::cylinder_inertia(a.mass, shape->length, shape->diameter, shape->bore);
+            if (!shape->overhang_given && rest != ".overhang") a.overhang = shape->length / 2;
+            if (rest == ".overhang") shape->overhang_given = true;
+        }
+    } else if (path == "supports.breech.translational" && b.breech.kind == analysis::support_kind::springs) {
+        b.breech.translational = in(quantity::stiffness);
+    } else if (path == "supports.breech.rotational" && b.breech.kind == analysis::support_kind::springs) {
+        b.breech.rotational = in(quantity::turning_stiffness);
+    } else if (path == "supports.muzzle.translational" && b.muzzle.kind == analysis::support_kind::springs) {
+        b.muzzle.translational = in(quantity::stiffness);
+    } else if (path == "supports.muzzle.rotational" && b.muzzle.kind == analysis::support_kind::springs) {
+        b.muzzle.rotational = in(quantity::turning_stiffness);
+    } else if (path == "barrel.material.modulus" && file.custom_material) {
+        b.steel.modulus = in(quantity::modulus);
+    } else if (path == "barrel.material.density" && file.custom_material) {
+        b.steel.density = in(quantity::weight_density) / analysis::STANDARD_GRAVITY;
+    } else if (path == "barrel.material.poisson" && file.custom_material) {
+        b.steel.poisson = value;
+    } else if (indexed("flute", index, rest) && index < b.flutes.size()) {
+        analysis::flute_cut &f = b.flutes[index];
+        if (rest == ".from") f.from = in(quantity::length);
+        else if (rest == ".to") f.to = in(quantity::length);
+        else if (rest == ".width") f.width = in(quantity::length);
+        else if (rest == ".depth") f.depth = in(quantity::length);
+        else return false;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace cli

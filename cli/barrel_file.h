@@ -3,7 +3,7 @@
 #pragma once
 
 #include "analysis/barrel.h"
-#include "analysis/finite_elements.h"
+#include "analysis/discrete_model.h"
 #include "cli/units.h"
 
 #include <memory>
@@ -23,11 +23,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An attachment the file gives by its shape, in the program's units: its
+// inertia follows its mass and shape.
+struct attachment_shape {
+    double length = 0, diameter = 0, bore = 0;
+    bool overhang_given = false;  // else half the length
+};
+
 struct barrel_file {
     analysis::barrel barrel;                      // in the program's units, whatever the file's
     std::optional<analysis::beam_theory> theory;  // as the file asks, if it does
     unit_system units = unit_system::inch;        // the file's, for the results
+    std::vector<std::optional<attachment_shape>> shapes;  // one for each attachment
+    bool custom_material = false;                 // a [barrel.material] rather than a named steel
 };
+
+// Sets the number at path (in the file's units) in a barrel read already,
+// as reading the file with that value would: the cheap way for the designs
+// of a sweep. False for a path this does not know, or a value reading would
+// refuse: file is then to be read again with the value.
+bool set_number(barrel_file &file, const std::string &path, double value);
 
 // One override: the path as typed ("attachment[0].mass", or "length" to cut
 // the barrel at the muzzle end) and the value, either a number or the text

@@ -40,6 +40,7 @@ struct request {
     std::string format;
     std::string theory;
     int elements = 0;
+    int degree = 0;
     std::vector<std::string> overrides;
     std::string plot, output;
     std::vector<std::string> varied;  // sweep
@@ -58,8 +59,9 @@ analysis::analysis_options options_of(const request &r, const barrel_file &file,
     analysis::analysis_options options;
     options.modes = r.modes;
     options.elements = r.elements;
+    options.degree = r.degree;
     options.shapes = shapes;
-    options.theory = file.theory.value_or(analysis::beam_theory::euler_bernoulli);
+    options.theory = file.theory.value_or(analysis::beam_theory::timoshenko);
     if (r.theory == "timoshenko") options.theory = analysis::beam_theory::timoshenko;
     if (r.theory == "euler-bernoulli") options.theory = analysis::beam_theory::euler_bernoulli;
     return options;
@@ -186,10 +188,12 @@ int run_batch(const request &r)
 void add_analysis_options(CLI::App *command, request &r)
 {
     command->add_option("--modes", r.modes, "Elastic modes to report (default 3)")->check(CLI::Range(1, 50));
-    command->add_option("--theory", r.theory, "Beam theory, overriding the file's")
+    command->add_option("--theory", r.theory, "Beam theory, overriding the file's (default timoshenko)")
         ->check(CLI::IsMember({"euler-bernoulli", "timoshenko"}));
-    command->add_option("--elements", r.elements, "Elements of the mesh (default: enough for 1e-7)")
-        ->check(CLI::Range(1, 2000));
+    command->add_option("--elements", r.elements, "Elements of the mesh (default: the program chooses, for 1e-7)")
+        ->check(CLI::Range(1, 256));
+    command->add_option("--degree", r.degree, "Degree of the elements' polynomials (default: the program chooses)")
+        ->check(CLI::Range(5, 12));
     command->add_option("--set", r.overrides, "Override one value of the file: PATH=VALUE");
     command->add_option("--output", r.output, "Write the results to this file (- or none: standard output)");
 }

@@ -50,14 +50,45 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), drawn_{};
 };
 
-design_outcome run_design(const barrel_template &base, const std::vector<override_value> &common, const design &d,
+// A design's barrel: its numbers set in the barrel read once with the
+// --set overrides, or, for a path that cannot be set so, the file read
+// again with all of them. A metric file's barrel that cannot exist is read
+// again too, for a message in its own units.
+design_outcome run_design(const barrel_template &base, const barrel_file &prepared,
+                          const std::vector<override_value> &common, const design &d,
                           const analysis::analysis_options &options)
 {
     design_outcome outcome;
-    try {
+    auto read_again = [&] {
         std::vector<override_value> values = common;
         values.insert(values.end(), d.values.begin(), d.values.end());
-        outcome.result = analysis::analyze(base.with(values).barrel, options);
+        return base.with(values);
+    };
+    try {
+        barrel_file file = prepared;
+        std::optional<double> length;
+        bool set = true;
+        for (const override_value &v : d.values) {
+            if (v.path == "length" && v.number) length = *v.number;
+            else set = set && v.number && set_number(file, v.path, *v.number);
+            if (!set) break;
+        }
+        if (!set) {
+            file = read_again();
+        } else if (length) {
+            try {
+                file.barrel = analysis::cut_to_length(file.barrel, to_program_units(*length, quantity::length, file.units));
+            } catch (const analysis::invalid_barrel &) {
+                if (file.units != unit_system::inch) file = read_again();
+                throw;
+            }
+        }
+        try {
+            outcome.result = analysis::analyze(file.barrel, options);
+        } catch (const analysis::invalid_barrel &) {
+            if (set && file.units != unit_system::inch) read_again();
+            throw;
+        }
     } catch (const std::exception &e) {
         outcome.error = e.what();
     }
@@ -151,6 +182,24 @@ std::size_t run_designs(const barrel_template &base, const std::vector<override_
     constexpr std::size_t BLOCK = 512;
     const std::size_t total = source.count();
     progress_bar bar(progress, total);
+    const barrel_file prepared = base.with(common);
+    analysis::analysis_options each = options;
+    if (options.elements == 0 && options.degree == 0 && options.estimate) {
+        // The finest mesh and highest degree the extreme designs need serve
+        // every design, with one solution each. The estimate of an analysis
+        // is the change from two degrees below its own: the error of that
+        // lower degree, which is therefore enough.
+        analysis::analysis_options probe = options;
+        probe.shapes = false;
+        for (const design &d : source.extremes()) {
+            const design_outcome o = run_design(base, prepared, common, d, probe);
+            if (!o.result) continue;
+            each.elements = std::max(each.elements, o.result->mesh_divisions);
+            each.degree = std::max(each.degree, o.result->degree - 2);
+        }
+        each.estimate = !(each.elements > 0 && each.degree > 0);
+        if (each.estimate) each.elements = each.degree = 0;
+    }
     std::vector<design> designs;
     std::vector<design_outcome> outcomes;
     std::vector<char> done;
@@ -165,7 +214,7 @@ std::size_t run_designs(const barrel_template &base, const std::vector<override_
 #pragma omp parallel for schedule(dynamic, 4)
         for (long i = 0; i < static_cast<long>(size); ++i) {
             if (interruption()) continue;
-            outcomes[i] = run_design(base, common, designs[i], options);
+            outcomes[i] = run_design(base, prepared, common, designs[i], each);
             done[i] = 1;
             const std::size_t now_done = ++count;
             if (i % 8 == 0) {
@@ -287,7 +336,10 @@ design_table::design_table(const std::string &path) : path_(path), in_(path, std
         break;
     }
     if (paths_.empty()) throw file_error(path + ": no header line naming the paths");
-    while (read_row(row)) ++count_;
+    while (read_row(row)) {
+        if (count_++ == 0) extremes_.push_back(row);
+    }
+    if (count_ > 1) extremes_.push_back(row);
     if (in_.bad()) throw file_error(path + ": cannot be read: " + std::strerror(errno));
     rewind();
 }

@@ -36,10 +36,15 @@ public:
     virtual design next() = 0;
     virtual void rewind() = 0;  // back to the first design
     virtual const std::vector<std::string> &paths() const = 0;
+    // A few designs that span the others (the first and last, and the
+    // middle of a grid), to choose the model's accuracy from.
+    virtual std::vector<design> extremes() const = 0;
 };
 
 // Analyses the designs of source in parallel, blocks at a time, and hands
-// each to finished in the designs' order. A signal noted by interruption()
+// each to finished in the designs' order. Unless options fix the elements or
+// their degree, the model's accuracy is chosen once, from the source's
+// extreme designs, rather than for every design. A signal noted by interruption()
 // stops the run between designs: the designs finished before the first one
 // left undone are still handed on. Returns how many were.
 // common, the --set overrides, come before each design's own values.
@@ -74,6 +79,7 @@ public:
     void rewind() override { next_ = 0; }
     const std::vector<std::string> &paths() const override { return paths_; }
     design at(std::size_t index) const;
+    std::vector<design> extremes() const override { return {at(0), at(count_ / 2), at(count_ - 1)}; }
 
 private:
     std::vector<varied_path> varied_;
@@ -94,8 +100,10 @@ public:
     void rewind() override;
     const std::vector<std::string> &paths() const override { return paths_; }
     int header_line() const { return header_line_; }
+    std::vector<design> extremes() const override { return extremes_; }
 
 private:
+    std::vector<design> extremes_;
     std::string path_;
     std::vector<std::string> paths_;
     char separator_ = ',';

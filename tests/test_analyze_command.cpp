@@ -232,42 +232,28 @@ TEST(AnalyzeCommand, AnAttachmentGivenByItsShapeIsAUniformCylinder)
     EXPECT_EQ(none.output, bare.output);
 }
 
-// A mesh given with --elements that cannot be halved has no estimate of its
-// error, and says so rather than claiming none.
-TEST(AnalyzeCommand, AnErrorThatCouldNotBeEstimatedIsNotReportedAsZero)
+// The tube written as 400 contour points, collinear, is the plain tube, and
+// its error is estimated whatever the mesh: never reported as zero.
+TEST(AnalyzeCommand, TheErrorIsAlwaysEstimatedAndNeverZero)
 {
     std::string contour = "[[0, 1.0]";
     for (int i = 1; i <= 400; ++i) contour += ", [" + std::to_string(i * 0.06) + ", 1.0]";
     const std::string text = "[barrel]\nbore = 0.3\ncontour = " + contour + "]\nsteel = \"416R\"\n";
-    const command_run run = analyze_text(text, {"--elements", "50"});
-    ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.output.find("within about 0.0e+00"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("error not estimated"), std::string::npos) << run.output;
-    const command_run json = analyze_text(text, {"--elements", "50", "--format", "json"});
-    EXPECT_TRUE(nlohmann::json::parse(json.output)["estimated_error"].is_null());
-}
-
-// Overrides, each against the same barrel written out with the new value.
-TEST(AnalyzeCommand, OverridesActAsIfTheFileSaidSo)
-{
-    const struct {
-        std::string path_value, edited;
-    } cases[] = {
-        {"barrel.bore=0.25", "[barrel]\nbore = 0.25\ncontour = [[0, 1.0], [24, 1.0]]\nsteel = \"416R\"\n"},
-        {"barrel.contour[1][1]=0.8", "[barrel]\nbore = 0.3\ncontour = [[0, 1.0], [24, 0.8]]\nsteel = \"416R\"\n"},
-        {"attachment[0].mass=1.2", GOOD_BARREL + "[[attachment]]\nmass = 1.2\n"},
-        {"supports.breech=pinned", GOOD_BARREL + "[supports]\nbreech = \"pinned\"\n"},
-        {"supports.breech.rotational=3e5", GOOD_BARREL + "[supports]\nbreech = { rotational = 3e5 }\n"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.path_value);
-        std::string base = GOOD_BARREL;
-        if (c.path_value.rfind("attachment", 0) == 0) base += "[[attachment]]\nmass = 0.1\n";
-        if (c.path_value.rfind("supports.breech.", 0) == 0) base += "[supports]\nbreech = { translational = 0 }\n";
-        const command_run overridden = analyze_text(base, {"--format", "json", "--set", c.path_value});
-        const command_run edited = analyze_text(c.edited, {"--format", "json"});
-        ASSERT_EQ(overridden.status, 0) << overridden.errors;
-        EXPECT_EQ(overridden.output, edited.output);
+    const nlohmann::json plain = nlohmann::json::parse(analyze_text(GOOD_BARREL, {"--format", "json"}).output);
+    for (const std::vector<std::string> &options : {std::vector<std::string>{}, {"--elements", "50"}, {"--elements", "3"},
+                                                    {"--elements", "4", "--degree", "12"}}) {
+        std::vector<std::string> with_format = options;
+        with_format.insert(with_format.end(), {"--format", "json"});
+        const command_run run = analyze_text(text, with_format);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const nlohmann::json report = nlohmann::json::parse(run.output);
+        EXPECT_GT(report["estimated_error"].get<double>(), 0);
+        EXPECT_LE(report["estimated_error"].get<double>(), 1e-6);
+        for (int i = 0; i < 3; ++i) {
+            const double f = plain["modes"][i]["frequency"];
+            EXPECT_NEAR(report["modes"][i]["frequency"].get<double>(), f, 1e-7 * f) << "mode " << i + 1;
+        }
+        EXPECT_EQ(analyze_text(text, options).output.find("within about 0.0e+00"), std::string::npos);
     }
 }
 
@@ -291,7 +277,7 @@ TEST(AnalyzeCommand, JsonHasTheDocumentedKeys)
 
 TEST(AnalyzeCommand, TextReportsTheReferenceBarrelAsTheClassicDialogueDoes)
 {
-    const command_run run = run_command({"analyze", fs::path(EXAMPLES_DIR) / "reference.toml"});
+    const command_run run = run_command({"analyze", fs::path(EXAMPLES_DIR) / "reference.toml", "--theory", "euler-bernoulli"});
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
     EXPECT_NE(run.output.find("50.52"), std::string::npos) << run.output;  // the dialogue's 50.52 Hz

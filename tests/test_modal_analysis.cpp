@@ -29,6 +29,13 @@ barrel tube(double length = 24, support breech = {support_kind::clamped}, suppor
     return b;
 }
 
+analysis_options euler_bernoulli_options()
+{
+    analysis_options options;
+    options.theory = beam_theory::euler_bernoulli;
+    return options;
+}
+
 double area_of(const barrel &b) { return PI / 4 * (1.0 - b.bore * b.bore); }
 double inertia_of(const barrel &b) { return PI / 64 * (1.0 - std::pow(b.bore, 4)); }
 
@@ -74,6 +81,7 @@ TEST(ModalAnalysis, UniformTubeMatchesTheClosedFormRootsAndNodes)
         SCOPED_TRACE(c.name);
         const barrel b = tube(24, c.breech, c.muzzle);
         analysis_options options;
+        options.theory = beam_theory::euler_bernoulli;
         options.modes = 5;
         const analysis_result result = analyze(b, options);
         ASSERT_EQ(result.modes.size(), 5u);
@@ -101,7 +109,7 @@ TEST(ModalAnalysis, RigidBodyModesAreCountedFromTheSupportsAndLeftOut)
     for (const auto &c : cases) {
         const barrel b = tube(24, c.breech, c.muzzle);
         EXPECT_EQ(rigid_body_modes(b), c.rigid);
-        const analysis_result result = analyze(b, {});
+        const analysis_result result = analyze(b, euler_bernoulli_options());
         EXPECT_EQ(result.rigid_body_modes, c.rigid);
         EXPECT_GT(result.modes[0].frequency, 10.0) << "a rigid-body mode reported as elastic";
     }
@@ -114,7 +122,7 @@ TEST(ModalAnalysis, TipMassEqualToTheBeamsOwnMatchesItsFrequencyEquation)
     barrel b = tube();
     const double beam_mass = b.steel.density * area_of(b) * 24 * STANDARD_GRAVITY;  // lb
     b.attachments.push_back({"tip", std::nullopt, beam_mass, 0, 0});
-    const analysis_result result = analyze(b, {});
+    const analysis_result result = analyze(b, euler_bernoulli_options());
     const double lambda_squared[] = {1.557298, 16.25009, 50.89584};
     for (int i = 0; i < 3; ++i) {
         const double expected = uniform_frequency(b, std::sqrt(lambda_squared[i]));
@@ -207,42 +215,38 @@ TEST(ModalAnalysis, TaperedTubeMatchesAnIntegrationOfTheBeamEquation)
 {
     barrel b = tube();
     b.contour = {{0, 1.2}, {26, 0.7}};
-    const analysis_result result = analyze(b, {});
+    const analysis_result result = analyze(b, euler_bernoulli_options());
     const std::vector<double> expected = tapered_cantilever_frequencies(b, 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(result.modes[i].frequency, expected[i], 1e-6 * expected[i]) << "mode " << i + 1;
 }
 
-// The same matrices given to LAPACK's banded solver, and the same model
-// computed in long double. LAPACK reduces the problem to standard form, whose
-// eigenvalues carry an absolute error of about eps times the largest one: on
-// 200 elements that is some 1e-5 of the lowest. The library's eigenvalues
-// agree with the long double ones far below that.
-TEST(ModalAnalysis, EigenvaluesAgreeWithLapackAndWithLongDouble)
+// The same matrices given to LAPACK, whose solvers reduce the problem to
+// standard form: their eigenvalues carry an absolute error of about eps times
+// the largest one. The library's agree with them to that, on the suppressor
+// barrel clamped (a band: dsbgvx) and free (bordered by the rigid motion:
+// dsygvx), for both theories.
+TEST(ModalAnalysis, EigenvaluesAgreeWithLapack)
 {
     barrel b = tube(26);
     b.contour = {{0, 1.2}, {3, 1.2}, {26, 0.75}};
     b.attachments.push_back({"suppressor", std::nullopt, 0.9, 3.8, 3.5});
-    for (support_kind breech : {support_kind::clamped, support_kind::free}) {
-        b.breech.kind = breech;
-        const mesh grid = build_mesh(b, 200);
-        const beam_system<double> system = assemble<double>(b, grid, beam_theory::euler_bernoulli);
-        const std::vector<double> ours = elastic_eigenvalues<double>(b, beam_theory::euler_bernoulli, 200, 3);
-        const std::vector<long double> reference =
-            elastic_eigenvalues<long double>(b, beam_theory::euler_bernoulli, 200, 3);
-        const int first = system.rigid_body_modes + 1;
-        const std::vector<double> lapack = lapack_band_eigenvalues(system.stiffness, system.mass, first, first + 2);
-        ASSERT_EQ(lapack.size(), 3u);
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_NEAR(ours[i], lapack[i], 1e-4 * lapack[i]) << "mode " << i + 1;
-            EXPECT_NEAR(ours[i], static_cast<double>(reference[i]), 1e-10 * ours[i]) << "mode " << i + 1;
+    for (beam_theory theory : {beam_theory::euler_bernoulli, beam_theory::timoshenko})
+        for (support_kind breech : {support_kind::clamped, support_kind::free}) {
+            b.breech.kind = breech;
+            const discrete_model model(b, theory, refined_boundaries(b, feature_boundaries(b), 3), 10);
+            const std::vector<double> ours = elastic_eigenvalues(model, 3);
+            const int first = model.rigid_body_modes + 1;
+            const std::vector<double> lapack = lapack_band_eigenvalues(model.stiffness, model.mass, first, first + 2);
+            ASSERT_EQ(lapack.size(), 3u);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(ours[i], lapack[i], 2e-7 * lapack[i]) << "mode " << i + 1;
         }
-    }
 }
 
 TEST(ModalAnalysis, ShapesAreNormalisedWithTheMuzzleMovingUp)
 {
     analysis_options options;
+    options.theory = beam_theory::euler_bernoulli;
     options.modes = 4;
     for (support_kind muzzle : {support_kind::free, support_kind::pinned}) {
         const analysis_result result = analyze(tube(24, {support_kind::clamped}, {muzzle}), options);
@@ -285,6 +289,7 @@ TEST(PublishedBenchmarks, CantileverTubeWithATonAtItsEnd)
     b.steel = {2.1e11 * PASCAL, 7800 * KG_PER_M3, 0.3};
     b.attachments.push_back({"mass", std::nullopt, 1000 * KILOGRAM, 0, 0});
     analysis_options options;
+    options.theory = beam_theory::euler_bernoulli;
     options.modes = 4;
     const analysis_result result = analyze(b, options);
     const struct {
@@ -305,6 +310,7 @@ TEST(PublishedBenchmarks, TaperedCantileverScaledToACone)
     b.contour = {{0, 0.040 * METRE}, {1 * METRE, 0.010 * METRE}};
     b.steel = {2.0e11 * PASCAL, 7800 * KG_PER_M3, 0.3};
     analysis_options options;
+    options.theory = beam_theory::euler_bernoulli;
     options.modes = 5;
     const analysis_result result = analyze(b, options);
     const double square[] = {54.18, 171.94, 384.40, 697.24, 1112.28};
@@ -379,6 +385,7 @@ TEST(Fluting, AFullyFlutedTubeIsAUniformBeamOfItsSection)
     b.flutes = {{0, 24, 6, 0.2, 0.15}};
     const section_geometry s = fluted_by_rays(1.0, 0.3, 6, 0.2, 0.15);
     analysis_options options;
+    options.theory = beam_theory::euler_bernoulli;
     options.modes = 2;
     const analysis_result result = analyze(b, options);
     const double betas[] = {1.87510406871196, 4.69409113297418};

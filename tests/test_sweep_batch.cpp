@@ -245,7 +245,7 @@ TEST(Plots, EveryKindOfPlotRenders)
         std::vector<std::string> arguments;
         const char *label;
     } cases[] = {
-        {"barrel and modes", {"analyze", SUPPRESSOR, "--plot", "plot.svg"}, "Mode 3: 480.59 Hz"},
+        {"barrel and modes", {"analyze", SUPPRESSOR, "--plot", "plot.svg"}, "Mode 3: 476.08 Hz"},
         {"sweep of one path", {"sweep", SUPPRESSOR, "--vary", "attachment[0].mass=0:1:0.1", "--plot", "plot.svg"},
          "suppressor mass (lb)"},
         {"sweep of two paths",

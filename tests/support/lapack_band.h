@@ -1,12 +1,14 @@
-// LAPACK's banded generalized symmetric eigensolver (dsbgvx), the independent
-// reference for the analysis library's own solver in tests and benchmarks.
+// LAPACK's generalized symmetric eigensolvers, the independent reference for
+// the analysis library's own solver in tests and benchmarks: the banded one
+// (dsbgvx) where the model is a band alone, the dense one (dsygvx) where
+// rigid-body unknowns border it.
 #pragma once
 
-#include "analysis/finite_elements.h"
+#include "analysis/discrete_model.h"
 
 #include <vector>
 
 // Eigenvalues number first to last (from 1, in increasing order) of
-// K x = lambda M x, both in the library's band form.
-std::vector<double> lapack_band_eigenvalues(const analysis::band_matrix<double> &k,
-                                            const analysis::band_matrix<double> &m, int first, int last);
+// K x = lambda M x.
+std::vector<double> lapack_band_eigenvalues(const analysis::bordered_matrix &k, const analysis::bordered_matrix &m,
+                                            int first, int last);

@@ -1,0 +1,369 @@
+#include "analysis/eigensolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace analysis {
+
+namespace {
+
+// A pivot that comes out exactly zero is nudged to a tiny value of the
+// matrix's scale, which moves the shift by less than rounding does.
+double nudged(double pivot, double scale)
+{
+    return pivot != 0 ? pivot : std::numeric_limits<double>::epsilon() * scale;
+}
+
+// Eigenvalues and vectors of a small symmetric matrix a (order q, row-major),
+// by cyclic Jacobi rotations: accurate for small eigenvalues of a graded
+// matrix, as near-rigid modes make it. Sorted increasing; vectors in columns.
+void jacobi_eigen(std::vector<double> &a, int q, std::vector<double> &values, std::vector<double> &vectors)
+{
+    vectors.assign(static_cast<std::size_t>(q) * q, 0.0);
+    for (int i = 0; i < q; ++i) vectors[static_cast<std::size_t>(i) * q + i] = 1;
+    auto A = [&](int i, int j) -> double & { return a[static_cast<std::size_t>(i) * q + j]; };
+    for (int sweep = 0; sweep < 60; ++sweep) {
+        double off = 0;
+        for (int i = 0; i < q; ++i)
+            for (int j = i + 1; j < q; ++j) off = std::max(off, std::fabs(A(i, j)) / std::sqrt(std::fabs(A(i, i) * A(j, j)) + 1e-300));
+        if (off < 1e-16) break;
+        for (int p = 0; p < q; ++p)
+            for (int r = p + 1; r < q; ++r) {
+                const double apr = A(p, r);
+                if (std::fabs(apr) <= 1e-18 * std::sqrt(std::fabs(A(p, p) * A(r, r)))) continue;
+                const double theta = (A(r, r) - A(p, p)) / (2 * apr);
+                const double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+                for (int k = 0; k < q; ++k) {
+                    const double akp = A(k, p), akr = A(k, r);
+                    A(k, p) = c * akp - s * akr;
+                    A(k, r) = s * akp + c * akr;
+                }
+                for (int k = 0; k < q; ++k) {
+                    const double apk = A(p, k), ark = A(r, k);
+                    A(p, k) = c * apk - s * ark;
+                    A(r, k) = s * apk + c * ark;
+                }
+                for (int k = 0; k < q; ++k) {
+                    double &vp = vectors[static_cast<std::size_t>(k) * q + p], &vr = vectors[static_cast<std::size_t>(k) * q + r];
+                    const double x = vp, y = vr;
+                    vp = c * x - s * y;
+                    vr = s * x + c * y;
+                }
+            }
+    }
+    std::vector<int> order(q);
+    for (int i = 0; i < q; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](int i, int j) { return A(i, i) < A(j, j); });
+    values.resize(q);
+    std::vector<double> sorted(vectors.size());
+    for (int c = 0; c < q; ++c) {
+        values[c] = A(order[c], order[c]);
+        for (int k = 0; k < q; ++k) sorted[static_cast<std::size_t>(k) * q + c] = vectors[static_cast<std::size_t>(k) * q + order[c]];
+    }
+    vectors = std::move(sorted);
+}
+
+// Cholesky factor, in place, of a symmetric positive definite matrix given
+// by its lower triangle (row-major, order q); false when it is not definite.
+bool cholesky(std::vector<double> &a, int q)
+{
+    auto A = [&](int i, int j) -> double & { return a[static_cast<std::size_t>(i) * q + j]; };
+    for (int j = 0; j < q; ++j) {
+        double d = A(j, j);
+        for (int k = 0; k < j; ++k) d -= A(j, k) * A(j, k);
+        if (!(d > 1e-10 * A(j, j))) return false;
+        A(j, j) = std::sqrt(d);
+        for (int i = j + 1; i < q; ++i) {
+            double s = A(i, j);
+            for (int k = 0; k < j; ++k) s -= A(i, k) * A(j, k);
+            A(i, j) = s / A(j, j);
+        }
+    }
+    return true;
+}
+
+// a := L^-1 a L^-T, a symmetric and full, L from cholesky.
+void reduce(std::vector<double> &a, const std::vector<double> &l, int q)
+{
+    auto A = [&](int i, int j) -> double & { return a[static_cast<std::size_t>(i) * q + j]; };
+    auto L = [&](int i, int j) { return l[static_cast<std::size_t>(i) * q + j]; };
+    for (int c = 0; c < q; ++c)  // columns: L^-1 a
+        for (int i = 0; i < q; ++i) {
+            double s = A(i, c);
+            for (int k = 0; k < i; ++k) s -= L(i, k) * A(k, c);
+            A(i, c) = s / L(i, i);
+        }
+    for (int r = 0; r < q; ++r)  // rows: (L^-1 a) L^-T
+        for (int j = 0; j < q; ++j) {
+            double s = A(r, j);
+            for (int k = 0; k < j; ++k) s -= L(j, k) * A(r, k);
+            A(r, j) = s / L(j, j);
+        }
+    for (int i = 0; i < q; ++i)
+        for (int j = 0; j < i; ++j) A(i, j) = A(j, i) = 0.5 * (A(i, j) + A(j, i));
+}
+
+// v := L^-T v, column by column: the Ritz vectors' coefficients.
+void back_substitute(const std::vector<double> &l, std::vector<double> &v, int q)
+{
+    auto L = [&](int i, int j) { return l[static_cast<std::size_t>(i) * q + j]; };
+    for (int c = 0; c < q; ++c)
+        for (int i = q - 1; i >= 0; --i) {
+            double s = v[static_cast<std::size_t>(i) * q + c];
+            for (int k = i + 1; k < q; ++k) s -= L(k, i) * v[static_cast<std::size_t>(k) * q + c];
+            v[static_cast<std::size_t>(i) * q + c] = s / L(i, i);
+        }
+}
+
+// Deterministic start vectors: the same run gives the same bits.
+double pseudo_random(std::uint64_t &state)
+{
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0 * 2 - 1;
+}
+
+double dot(const double *x, const double *y, int n)
+{
+    double sum = 0;
+    for (int i = 0; i < n; ++i) sum += x[i] * y[i];
+    return sum;
+}
+
+}  // namespace
+
+int bordered_factors::factor(const bordered_matrix &k, const bordered_matrix &m, double sigma)
+{
+    n_ = k.n;
+    rigid_ = k.rigid;
+    b_ = k.half_bandwidth;
+    const int width = b_ + 1;
+    lower_.assign(static_cast<std::size_t>(n_) * width, 0.0);
+    double scale = 0;
+    for (int i = 0; i < n_; ++i) scale = std::max(scale, std::fabs(k.at_band(i, 0)) + std::fabs(sigma * m.at_band(i, 0)));
+    int negatives = 0;
+    std::vector<double> ld(width);  // L(i, j) d(j) for the row being factored
+    for (int i = 0; i < n_; ++i) {
+        double *row = &lower_[static_cast<std::size_t>(i) * width];
+        const int first = std::max(0, i - b_);
+        for (int j = first; j < i; ++j) {
+            double s = k.at_band(i, i - j) - sigma * m.at_band(i, i - j);
+            const double *rj = &lower_[static_cast<std::size_t>(j) * width];
+            for (int c = std::max(first, j - b_); c < j; ++c) s -= ld[c - first] * rj[j - c];
+            ld[j - first] = s;
+            row[i - j] = s / rj[0];
+        }
+        double pivot = k.at_band(i, 0) - sigma * m.at_band(i, 0);
+        for (int j = first; j < i; ++j) pivot -= ld[j - first] * row[i - j];
+        row[0] = nudged(pivot, scale);
+        if (row[0] < 0) ++negatives;
+    }
+    // The border: its coupling through the band's inverse, and the Schur
+    // complement of the band, whose pivots count with the band's.
+    border_column_.assign(static_cast<std::size_t>(n_) * rigid_, 0.0);
+    coupled_.assign(border_column_.size(), 0.0);
+    std::vector<double> column(n_);
+    for (int r = 0; r < rigid_; ++r) {
+        for (int i = 0; i < n_; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i) * rigid_ + r;
+            column[i] = border_column_[at] = k.border[at] - sigma * m.border[at];
+        }
+        solve_band(column.data());
+        for (int i = 0; i < n_; ++i) coupled_[static_cast<std::size_t>(i) * rigid_ + r] = column[i];
+    }
+    for (int r = 0; r < rigid_; ++r)
+        for (int s = 0; s < rigid_; ++s) {
+            border_[r][s] = k.corner[r][s] - sigma * m.corner[r][s];
+            double product = 0;
+            for (int i = 0; i < n_; ++i)
+                product += border_column_[static_cast<std::size_t>(i) * rigid_ + r] * coupled_[static_cast<std::size_t>(i) * rigid_ + s];
+            schur_[r][s] = border_[r][s] - product;
+        }
+    const double corner_scale = std::fabs(border_[0][0]) + (rigid_ > 1 ? std::fabs(border_[1][1]) : 0) + 1e-300;
+    if (rigid_ >= 1) {
+        schur_[0][0] = nudged(schur_[0][0], corner_scale);
+        if (schur_[0][0] < 0) ++negatives;
+    }
+    if (rigid_ == 2) {
+        const double l = schur_[1][0] / schur_[0][0];
+        schur_[1][0] = l;
+        schur_[1][1] = nudged(schur_[1][1] - l * l * schur_[0][0], corner_scale);
+        if (schur_[1][1] < 0) ++negatives;
+    }
+    return negatives;
+}
+
+void bordered_factors::solve_band(double *x) const
+{
+    const int width = b_ + 1;
+    for (int i = 0; i < n_; ++i) {
+        const double *row = &lower_[static_cast<std::size_t>(i) * width];
+        for (int d = 1; d <= b_ && d <= i; ++d) x[i] -= row[d] * x[i - d];
+    }
+    for (int i = 0; i < n_; ++i) x[i] /= lower_[static_cast<std::size_t>(i) * width];
+    for (int i = n_ - 1; i >= 0; --i) {
+        const double *row = &lower_[static_cast<std::size_t>(i) * width];
+        for (int d = 1; d <= b_ && d <= i; ++d) x[i - d] -= row[d] * x[i];
+    }
+}
+
+void bordered_factors::solve(double *x) const
+{
+    solve_band(x);
+    if (rigid_ == 0) return;
+    double g[2] = {0, 0};
+    for (int r = 0; r < rigid_; ++r) {
+        g[r] = x[n_ + r];
+        for (int i = 0; i < n_; ++i) g[r] -= border_column_[static_cast<std::size_t>(i) * rigid_ + r] * x[i];
+    }
+    // The Schur complement's L D L'.
+    if (rigid_ == 2) g[1] -= schur_[1][0] * g[0];
+    g[0] /= schur_[0][0];
+    if (rigid_ == 2) {
+        g[1] /= schur_[1][1];
+        g[0] -= schur_[1][0] * g[1];
+    }
+    for (int r = 0; r < rigid_; ++r) {
+        x[n_ + r] = g[r];
+        for (int i = 0; i < n_; ++i) x[i] -= coupled_[static_cast<std::size_t>(i) * rigid_ + r] * g[r];
+    }
+}
+
+std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordered_matrix &m, int count)
+{
+    const int n = k.size();
+    if (count > n) throw invalid_barrel("the mesh holds fewer modes than were asked for: give more --elements or a higher --degree, or leave them to the program");
+    // The shift: just below zero on the scale of the barrel's own
+    // stiffness, so that K - sigma M is definite even with rigid motions.
+    double scale = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < k.n; ++i)
+        if (k.at_band(i, 0) > 0 && m.at_band(i, 0) > 0) scale = std::min(scale, k.at_band(i, 0) / m.at_band(i, 0));
+    if (!std::isfinite(scale)) scale = 1;
+    const double sigma = -1e-4 * scale;
+
+    bordered_factors shifted;
+    shifted.factor(k, m, sigma);
+
+    int block = std::min(n, count + 3);
+    std::vector<double> x(static_cast<std::size_t>(n) * block), y(x.size()), mx(x.size()), kx(x.size());
+    std::uint64_t state = 0x2545F4914F6CDD1DULL;
+    auto column = [&](std::vector<double> &v, int c) { return &v[static_cast<std::size_t>(c) * n]; };
+    for (int c = 0; c < block; ++c)
+        for (int i = 0; i < n; ++i) column(x, c)[i] = pseudo_random(state);
+    for (int r = 0; r < k.rigid && r < block; ++r)  // the rigid unknowns, each a start vector of its own
+        for (int i = 0; i < n; ++i) column(x, r)[i] = i == k.n + r ? 1 : 0.01 * column(x, r)[i];
+
+    std::vector<double> previous(count, std::numeric_limits<double>::quiet_NaN()), values, vectors;
+    std::vector<double> projected(static_cast<std::size_t>(block) * block), gram(projected.size());
+    int restarts = 0;
+    constexpr int MOST_ITERATIONS = 200;
+    for (int iteration = 0;; ++iteration) {
+        if (iteration == MOST_ITERATIONS)
+            throw invalid_barrel("the eigenvalue search did not settle: no finite frequency was found");
+        // y = (K - sigma M)^-1 M x, each scaled to M-norm 1.
+        for (int c = 0; c < block; ++c) {
+            m.multiply(column(x, c), column(y, c));
+            shifted.solve(column(y, c));
+            m.multiply(column(y, c), column(mx, c));
+            const double norm = std::sqrt(dot(column(mx, c), column(y, c), n));
+            if (!(norm > 0 && std::isfinite(norm)))
+                throw invalid_barrel("the model's numbers are out of range: no finite frequency was found");
+            for (int i = 0; i < n; ++i) column(y, c)[i] /= norm, column(mx, c)[i] /= norm;
+            k.multiply(column(y, c), column(kx, c));
+        }
+        // The Rayleigh-Ritz problem of the block: with M's projection
+        // L L', the Ritz values are the eigenvalues of L^-1 (y'Ky) L^-T.
+        for (int i = 0; i < block; ++i)
+            for (int j = 0; j <= i; ++j) {
+                gram[static_cast<std::size_t>(i) * block + j] = dot(column(y, i), column(mx, j), n);
+                projected[static_cast<std::size_t>(i) * block + j] = projected[static_cast<std::size_t>(j) * block + i] =
+                    0.5 * (dot(column(y, i), column(kx, j), n) + dot(column(y, j), column(kx, i), n));
+            }
+        if (!cholesky(gram, block)) {
+            // Nearly dependent vectors, as the first iterations give: made
+            // M-orthonormal one by one instead (Gram-Schmidt, twice), a lost
+            // one replaced by a fresh vector.
+            for (int c = 0; c < block; ++c) {
+                for (int pass = 0; pass < 2; ++pass) {
+                    m.multiply(column(y, c), column(mx, c));
+                    for (int d = 0; d < c; ++d) {
+                        const double projection = dot(column(mx, c), column(y, d), n);
+                        for (int i = 0; i < n; ++i) column(y, c)[i] -= projection * column(y, d)[i];
+                    }
+                }
+                m.multiply(column(y, c), column(mx, c));
+                const double norm = std::sqrt(dot(column(mx, c), column(y, c), n));
+                if (!(norm > 1e-10)) {
+                    if (++restarts > 4 * block)
+                        throw invalid_barrel("the eigenvalue search did not settle: no finite frequency was found");
+                    for (int i = 0; i < n; ++i) column(y, c)[i] = pseudo_random(state);
+                    --c;
+                    continue;
+                }
+                for (int i = 0; i < n; ++i) column(y, c)[i] /= norm;
+            }
+            for (int c = 0; c < block; ++c) k.multiply(column(y, c), column(kx, c));
+            for (int i = 0; i < block; ++i)
+                for (int j = 0; j <= i; ++j) {
+                    gram[static_cast<std::size_t>(i) * block + j] = i == j ? 1 : 0;
+                    projected[static_cast<std::size_t>(i) * block + j] = projected[static_cast<std::size_t>(j) * block + i] =
+                        0.5 * (dot(column(y, i), column(kx, j), n) + dot(column(y, j), column(kx, i), n));
+                }
+            cholesky(gram, block);
+        }
+        reduce(projected, gram, block);
+        jacobi_eigen(projected, block, values, vectors);
+        back_substitute(gram, vectors, block);
+        for (int c = 0; c < block; ++c)
+            for (int i = 0; i < n; ++i) {
+                double sum = 0;
+                for (int d = 0; d < block; ++d) sum += column(y, d)[i] * vectors[static_cast<std::size_t>(d) * block + c];
+                column(x, c)[i] = sum;
+            }
+        for (double v : values)
+            if (!std::isfinite(v)) throw invalid_barrel("the model's numbers are out of range: no finite frequency was found");
+        // Values far below the block's top are settled relative to
+        // themselves, a rigid motion's zero relative to the top. Rounding
+        // in the products with K leaves some noise on fine meshes: after a
+        // few iterations a change at that level is settled too.
+        bool settled = iteration >= 2;
+        const double top = std::fabs(values[count - 1]), tolerance = iteration < 10 ? 1e-12 : 1e-9;
+        for (int i = 0; i < count; ++i) {
+            const double change = std::fabs(values[i] - previous[i]);
+            settled = settled && change <= tolerance * std::max(std::fabs(values[i]), 1e-12 * top);
+            previous[i] = values[i];
+        }
+        if (!settled) continue;
+
+        // No mode below the last one may have been missed: the inertia of
+        // K - mu M just above it counts the eigenvalues below.
+        const double mu = values[count - 1] + 1e-9 * std::fabs(values[count - 1]);
+        int below = 0;
+        for (double v : values) below += v < mu;
+        bordered_factors check;
+        if (check.factor(k, m, mu) <= below) break;
+        if (block == n) throw invalid_barrel("the eigenvalue search missed a mode");
+        // A mode outside the block: a bigger block, and more iterations.
+        const int bigger = std::min(n, 2 * block);
+        x.resize(static_cast<std::size_t>(n) * bigger);
+        for (int c = block; c < bigger; ++c)
+            for (int i = 0; i < n; ++i) column(x, c)[i] = pseudo_random(state);
+        block = bigger;
+        y.resize(x.size());
+        mx.resize(x.size());
+        kx.resize(x.size());
+        projected.resize(static_cast<std::size_t>(block) * block);
+        gram.resize(projected.size());
+        std::fill(previous.begin(), previous.end(), std::numeric_limits<double>::quiet_NaN());
+    }
+    std::vector<eigenpair> pairs(count);
+    for (int c = 0; c < count; ++c) {
+        pairs[c].value = values[c];
+        pairs[c].vector.assign(column(x, c), column(x, c) + n);
+    }
+    return pairs;
+}
+
+}  // namespace analysis

@@ -1,0 +1,50 @@
+// The lowest eigenpairs of K z = lambda M z for the discrete model's
+// bordered band matrices, M positive definite and K semi-definite.
+//
+// One factorisation of K - sigma M at a shift just below zero, then subspace
+// iteration: a block of vectors is multiplied by (K - sigma M)^-1 M, the
+// Rayleigh-Ritz problem of the block is solved by Jacobi rotations, and the
+// block is replaced by its Ritz vectors, until the wanted Ritz values settle.
+// Then one more factorisation, of K - mu M just above the last value, and
+// its inertia (Sylvester's law: the number of negative pivots is the number
+// of eigenvalues below mu) proves that none was missed.
+//
+// The Ritz values come from the block's own products with K, in which a
+// rigid motion has no energy at all: modes on soft springs, far below the
+// bending modes, keep their relative accuracy.
+#pragma once
+
+#include "analysis/discrete_model.h"
+
+#include <vector>
+
+namespace analysis {
+
+struct eigenpair {
+    double value;               // rad^2/s^2
+    std::vector<double> vector;  // M-normalised
+};
+
+// LDL' of K - sigma M, without pivoting, band first and border after.
+class bordered_factors {
+public:
+    // Returns the number of negative pivots.
+    int factor(const bordered_matrix &k, const bordered_matrix &m, double sigma);
+    // x := (K - sigma M)^-1 x.
+    void solve(double *x) const;
+
+private:
+    int n_ = 0, rigid_ = 0, b_ = 0;
+    std::vector<double> lower_;    // lower_[i * (b + 1) + d] = L(i, i - d); d = 0 holds the pivot
+    std::vector<double> coupled_;  // the band's inverse times the border, n by rigid
+    double border_[2][2] = {{0, 0}, {0, 0}};  // the border block of the matrix
+    double schur_[2][2] = {{0, 0}, {0, 0}};   // its Schur complement, factored as L D L'
+    std::vector<double> border_column_;       // the border of the matrix, n by rigid
+    void solve_band(double *x) const;
+};
+
+// The count lowest eigenpairs, in increasing order. Throws invalid_barrel
+// when the iteration does not settle, or a mode would be missed.
+std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordered_matrix &m, int count);
+
+}  // namespace analysis
