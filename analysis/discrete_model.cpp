@@ -323,6 +323,19 @@ std::vector<double> feature_boundaries(const barrel &b)
         if (!near) kept.push_back(x);
     }
     std::sort(kept.begin(), kept.end());
+    // A body just short of a free muzzle: the model ends at its point, and
+    // the stub beyond, which carries no load but its own inertia, moves with
+    // it as a rigid body. Inside an element its point would leave the
+    // muzzle's free end to a polynomial that cannot drop the moment to zero
+    // in so short a length.
+    if (b.muzzle.kind == support_kind::free) {
+        double end = length;
+        for (const attachment &a : b.attachments) {
+            const double x = attachment_point(b, a);
+            if (x < length && length - x < closest && x > kept[kept.size() - 2] + closest) end = std::min(end, x);
+        }
+        kept.back() = end;
+    }
     return kept;
 }
 
@@ -503,12 +516,38 @@ discrete_model::discrete_model(const barrel &b, beam_theory theory_, const std::
         const double xi = std::clamp(2 * (x - el.x0) / el.length - 1, -1.0, 1.0);
         const shape_values &v = basis.at(xi, el.length);
         const double m = a.mass / STANDARD_GRAVITY, j = a.inertia / STANDARD_GRAVITY;
+        // On the stub past the last node, the body hangs from the node.
+        const double overhang = a.overhang + std::max(0.0, x - (el.x0 + el.length));
         std::vector<double> body(static_cast<std::size_t>(local) * local, 0.0);
         for (int p = 0; p < local; ++p)
             for (int q = 0; q <= p; ++q)
                 body[static_cast<std::size_t>(p) * local + q] =
-                    m * (v.w[p] + a.overhang * v.rotation[p]) * (v.w[q] + a.overhang * v.rotation[q]) +
+                    m * (v.w[p] + overhang * v.rotation[p]) * (v.w[q] + overhang * v.rotation[q]) +
                     j * v.rotation[p] * v.rotation[q];
+        assemble(mass, body, local, el.dofs, false);
+    }
+
+    // A stub beyond the last node, at a free muzzle: a rigid body of its own
+    // mass, moving with the node.
+    if (boundaries.back() < length) {
+        const double from = boundaries.back(), span = length - from;
+        double m = 0, first = 0, second = 0;
+        for (std::size_t g = 0; g < points.size(); ++g) {
+            const double x = from + (points[g] + 1) / 2 * span, weight = weights[g] * span / 2;
+            const double rho_a = section_at(b, theory, x, outside_diameter(b, x)).rho_a;
+            m += weight * rho_a;
+            first += weight * rho_a * (x - from);
+            second += weight * rho_a * (x - from) * (x - from);
+        }
+        const model_element &el = elements.back();
+        const shape_values &v = basis.at(1.0, el.length);
+        std::vector<double> body(static_cast<std::size_t>(local) * local, 0.0);
+        // Its kinetic energy: m w^2 + 2 S w theta + I theta^2 about the node.
+        for (int p = 0; p < local; ++p)
+            for (int q = 0; q <= p; ++q)
+                body[static_cast<std::size_t>(p) * local + q] =
+                    m * v.w[p] * v.w[q] + first * (v.w[p] * v.rotation[q] + v.rotation[p] * v.w[q]) +
+                    second * v.rotation[p] * v.rotation[q];
         assemble(mass, body, local, el.dofs, false);
     }
 
@@ -543,6 +582,12 @@ std::pair<double, double> discrete_model::displacement_and_slope(const std::vect
 
 std::pair<double, double> discrete_model::displacement_and_slope(const std::vector<double> &z, double x) const
 {
+    const model_element &last = elements.back();
+    if (x > last.x0 + last.length) {
+        // The stub at a free muzzle moves with the last node.
+        const auto [w, slope] = displacement_and_slope(z, elements.size() - 1, 1.0);
+        return {w + slope * (x - last.x0 - last.length), slope};
+    }
     std::size_t e = 0;
     while (e + 1 < elements.size() && x > elements[e].x0 + elements[e].length) ++e;
     const model_element &el = elements[e];

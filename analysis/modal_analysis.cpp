@@ -75,6 +75,10 @@ mode shape_of(const discrete_model &model, const std::vector<double> &z)
             places.push_back({e, xi});
         }
     }
+    if (const model_element &last = model.elements.back(); last.x0 + last.length < model.length) {
+        const auto [w, slope] = model.displacement_and_slope(z, model.length);  // the stub at the muzzle
+        samples.push_back({model.length, w, slope});
+    }
     // Largest displacement 1, muzzle moving the positive way (or, with the
     // muzzle held, the largest displacement positive).
     std::size_t largest = 0;

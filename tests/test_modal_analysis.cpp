@@ -159,35 +159,54 @@ TEST(ModalAnalysis, TimoshenkoPinnedPinnedMatchesTheClosedForm)
 }
 
 // The tapered tube as a differential equation, integrated by fourth-order
-// Runge-Kutta: state (w, w', EI w'', (EI w'')'), clamped at the breech; the
-// frequencies are where the moment and shear at the free muzzle can both
-// vanish.
-std::vector<double> tapered_cantilever_frequencies(const barrel &b, int modes)
+// Runge-Kutta: state (w, w', EI w'', (EI w'')'), clamped at the breech, in
+// pieces between the contour's points; the frequencies are where the moment
+// and shear at the free muzzle can both vanish. A body at body_at (mass m,
+// its centre of gravity e ahead, inertia j; no body if m and j are 0) makes
+// the moment drop by w^2 (m e w + (m e^2 + j) w') and the shear term rise by
+// w^2 m (w + e w') there.
+std::vector<double> tapered_cantilever_frequencies(const barrel &b, int modes, double m, double e, double j,
+                                                   int steps_per_inch, double body_at = -1)
 {
     const double length = barrel_length(b);
-    auto section = [&](double x) {
-        const double d = outside_diameter(b, x), h = b.bore;
+    if (body_at < 0) body_at = length;
+    std::vector<double> breaks = {0, body_at, length};
+    for (const contour_point &p : b.contour) breaks.push_back(p.x);
+    std::sort(breaks.begin(), breaks.end());
+    breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+    auto section = [&](double x, double from, double to) {
+        const double d = outside_diameter(b, 0.5 * (from + to)) +
+                         (outside_diameter(b, to, false) - outside_diameter(b, from)) * ((x - 0.5 * (from + to)) / (to - from));
+        const double h = b.bore;
         return std::pair<double, double>{b.steel.modulus * PI / 64 * (std::pow(d, 4) - std::pow(h, 4)),
                                          b.steel.density * PI / 4 * (d * d - h * h)};
     };
     auto end_determinant = [&](double omega) {
+        const double w2 = omega * omega;
         double ends[2][2];
         for (int start = 0; start < 2; ++start) {
             std::array<double, 4> y = {0, 0, start == 0 ? 1.0 : 0.0, start == 1 ? 1.0 : 0.0};
-            const int steps = 4000;
-            const double h = length / steps;
-            auto slope = [&](double x, const std::array<double, 4> &s) {
-                const auto [ei, rho_a] = section(x);
-                return std::array<double, 4>{s[1], s[2] / ei, s[3], rho_a * omega * omega * s[0]};
-            };
-            for (int i = 0; i < steps; ++i) {
-                const double x = i * h;
-                auto add = [](const std::array<double, 4> &s, const std::array<double, 4> &d, double f) {
-                    return std::array<double, 4>{s[0] + f * d[0], s[1] + f * d[1], s[2] + f * d[2], s[3] + f * d[3]};
+            for (std::size_t piece = 1; piece < breaks.size(); ++piece) {
+                const double from = breaks[piece - 1], to = breaks[piece];
+                const int steps = std::max(1, static_cast<int>(std::ceil((to - from) * steps_per_inch)));
+                const double h = (to - from) / steps;
+                auto slope = [&](double x, const std::array<double, 4> &s) {
+                    const auto [ei, rho_a] = section(x, from, to);
+                    return std::array<double, 4>{s[1], s[2] / ei, s[3], rho_a * w2 * s[0]};
                 };
-                const auto k1 = slope(x, y), k2 = slope(x + h / 2, add(y, k1, h / 2));
-                const auto k3 = slope(x + h / 2, add(y, k2, h / 2)), k4 = slope(x + h, add(y, k3, h));
-                for (int j = 0; j < 4; ++j) y[j] += h / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
+                for (int i = 0; i < steps; ++i) {
+                    const double x = from + i * h;
+                    auto add = [](const std::array<double, 4> &s, const std::array<double, 4> &d, double f) {
+                        return std::array<double, 4>{s[0] + f * d[0], s[1] + f * d[1], s[2] + f * d[2], s[3] + f * d[3]};
+                    };
+                    const auto k1 = slope(x, y), k2 = slope(x + h / 2, add(y, k1, h / 2));
+                    const auto k3 = slope(x + h / 2, add(y, k2, h / 2)), k4 = slope(x + h, add(y, k3, h));
+                    for (int k = 0; k < 4; ++k) y[k] += h / 6 * (k1[k] + 2 * k2[k] + 2 * k3[k] + k4[k]);
+                }
+                if (to == body_at) {
+                    y[2] -= w2 * (m * e * y[0] + (m * e * e + j) * y[1]);
+                    y[3] += w2 * m * (y[0] + e * y[1]);
+                }
             }
             ends[start][0] = y[2];
             ends[start][1] = y[3];
@@ -216,7 +235,7 @@ TEST(ModalAnalysis, TaperedTubeMatchesAnIntegrationOfTheBeamEquation)
     barrel b = tube();
     b.contour = {{0, 1.2}, {26, 0.7}};
     const analysis_result result = analyze(b, euler_bernoulli_options());
-    const std::vector<double> expected = tapered_cantilever_frequencies(b, 3);
+    const std::vector<double> expected = tapered_cantilever_frequencies(b, 3, 0, 0, 0, 160);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(result.modes[i].frequency, expected[i], 1e-6 * expected[i]) << "mode " << i + 1;
 }
@@ -402,6 +421,132 @@ TEST(Attachments, ACylindersInertiaIsTheHandFormula)
     EXPECT_DOUBLE_EQ(cylinder_inertia(1, 6, 2, 0), 3.25);       // (3 * 1 + 36) / 12
     EXPECT_DOUBLE_EQ(cylinder_inertia(2, 6, 2, 1), 6.625);      // 2 (3 (1 + 0.25) + 36) / 12
     EXPECT_DOUBLE_EQ(cylinder_inertia(0.9, 0, 1.5, 0), 0.9 * 3 * 0.5625 / 12);  // a disc: m r^2 / 4
+}
+
+// The faults of the mesh that followed every contour and attachment point,
+// and of the solver, each against a reference worked out apart from the
+// program.
+TEST(EngineFaults, ASliverInTheContourOrAtTheMuzzleChangesNothing)
+{
+    // The uniform tube with a contour point a millionth of an inch before
+    // the one at 6 in: the closed form's frequencies.
+    barrel sliver = tube();
+    sliver.contour = {{0, 1.0}, {6 - 1e-6, 1.0}, {6, 1.0}, {24, 1.0}};
+    const analysis_result result = analyze(sliver, euler_bernoulli_options());
+    const double roots[] = {1.87510406871196, 4.69409113297418, 7.85475743823761};
+    for (int i = 0; i < 3; ++i) {
+        const double expected = uniform_frequency(sliver, roots[i]);
+        EXPECT_NEAR(result.modes[i].frequency, expected, 1e-7 * expected) << "mode " << i + 1;
+    }
+    for (const mode &m : result.modes)
+        for (double node : m.nodes) EXPECT_GT(std::fabs(node - 6), 0.01) << "a node at the sliver";
+
+    // The suppressor barrel with the can's point 1e-5 in short of the
+    // muzzle: the beam equation integrated with the can there, and 1e-5 in
+    // of free tube beyond it.
+    barrel short_of = tube(26);
+    short_of.contour = {{0, 1.2}, {3, 1.2}, {26, 0.75}};
+    short_of.bore = 0.308;
+    short_of.attachments.push_back({"suppressor", 25.99999, 0.9, 3.8, 3.5});
+    const analysis_result before = analyze(short_of, euler_bernoulli_options());
+    const std::vector<double> integrated = tapered_cantilever_frequencies(
+        short_of, 3, 0.9 / STANDARD_GRAVITY, 3.5, 3.8 / STANDARD_GRAVITY, 400, 25.99999);
+    for (int i = 0; i < 3; ++i) {
+        const double f = before.modes[i].frequency;
+        EXPECT_NEAR(integrated[i], f, 1e-7 * f) << "mode " << i + 1;
+    }
+}
+
+// A barrel on a breech spring of 1e-6 lbf/in, free to turn: it rocks as a
+// rigid body about the spring's point, w^2 = 4k/m, with its node two-thirds
+// of the way along; two springs of 1e-12 give two distinct modes, the
+// eigenvalues of the rigid bar's 2 by 2 problem.
+TEST(EngineFaults, ModesOnVerySoftSpringsKeepTheirRelativeAccuracy)
+{
+    barrel b = tube(24, {support_kind::springs, 1e-6, 0}, {support_kind::free});
+    const double m = b.steel.density * area_of(b) * 24;  // lbf s^2/in
+    analysis_options options = euler_bernoulli_options();
+    options.modes = 2;
+    const analysis_result one = analyze(b, options);
+    EXPECT_EQ(one.rigid_body_modes, 1);
+    const double expected = std::sqrt(4 * 1e-6 / m) / (2 * PI);
+    EXPECT_NEAR(one.modes[0].frequency, expected, 1e-6 * expected);
+    ASSERT_EQ(one.modes[0].nodes.size(), 1u);
+    EXPECT_NEAR(one.modes[0].nodes[0], 16, 1e-4);
+    EXPECT_NEAR(one.modes[1].frequency, uniform_frequency(b, 4.73004074486270), 1e-6 * one.modes[1].frequency);
+
+    b.breech = {support_kind::springs, 1e-12, 1e-12};
+    const analysis_result two = analyze(b, options);
+    // (K - w^2 M) q = 0 for q = (w at the breech, rotation): K = diag(kt, kr),
+    // M = m [[1, L/2], [L/2, L^2/3]].
+    const double kt = 1e-12, kr = 1e-12, l = 24;
+    const double a = m * m * l * l / 12, bq = -(kt * m * l * l / 3 + kr * m), c = kt * kr;
+    const double roots[] = {(-bq - std::sqrt(bq * bq - 4 * a * c)) / (2 * a), (-bq + std::sqrt(bq * bq - 4 * a * c)) / (2 * a)};
+    for (int i = 0; i < 2; ++i) {
+        const double f = std::sqrt(roots[i]) / (2 * PI);
+        EXPECT_NEAR(two.modes[i].frequency, f, 1e-6 * f) << "mode " << i + 1;
+    }
+}
+
+// Any number of modes on any mesh: an answer or a message, never an abort.
+TEST(EngineFaults, AnyModesOnAnyMeshGiveAnAnswerOrAMessage)
+{
+    const struct {
+        int modes, elements, degree;
+    } cases[] = {{50, 1, 0}, {5, 3, 0}, {5, 3, 12}, {1, 1, 5}, {50, 0, 0}, {20, 2, 7}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.modes << " modes, " << c.elements << " elements, degree " << c.degree);
+        analysis_options options;
+        options.modes = c.modes;
+        options.elements = c.elements;
+        options.degree = c.degree;
+        try {
+            const analysis_result result = analyze(tube(), options);
+            ASSERT_EQ(result.modes.size(), static_cast<std::size_t>(c.modes));
+            EXPECT_LE(result.estimated_error, WORST_ERROR);
+            EXPECT_GT(result.estimated_error, 0);
+            for (std::size_t i = 1; i < result.modes.size(); ++i)
+                EXPECT_GT(result.modes[i].frequency, result.modes[i - 1].frequency * (1 + 1e-9));
+        } catch (const invalid_barrel &e) {
+            EXPECT_NE(std::string(e.what()).find("elements"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Numbers far outside any barrel's, but finite: a message, never a hang.
+TEST(EngineFaults, HugeFiniteNumbersAreRefusedNotLoopedOn)
+{
+    barrel overhang = tube();
+    overhang.attachments.push_back({"can", std::nullopt, 1, 0, 1e200});
+    barrel far = tube();
+    far.contour = {{0, 1.0}, {1e100, 1.0}};
+    barrel soft = tube();
+    soft.steel = {1e-300, 1e308 / STANDARD_GRAVITY, 0.3};
+    for (const barrel &b : {overhang, far, soft}) {
+        try {
+            const analysis_result result = analyze(b, {});
+            for (const mode &m : result.modes) EXPECT_TRUE(std::isfinite(m.frequency) && m.frequency > 0);
+        } catch (const invalid_barrel &e) {
+            EXPECT_NE(std::string(e.what()), "");
+        }
+    }
+}
+
+// A contour of 100,000 points along a uniform tube: the closed form, and a
+// mesh of few elements.
+TEST(EngineFaults, AContourOfAHundredThousandPointsIsTheTube)
+{
+    barrel b = tube();
+    b.contour.clear();
+    for (int i = 0; i <= 100000; ++i) b.contour.push_back({24.0 * i / 100000, 1.0});
+    b.contour.back().x = 24;
+    const analysis_result result = analyze(b, euler_bernoulli_options());
+    EXPECT_LT(result.elements, 10);
+    const double roots[] = {1.87510406871196, 4.69409113297418, 7.85475743823761};
+    for (int i = 0; i < 3; ++i) {
+        const double expected = uniform_frequency(b, roots[i]);
+        EXPECT_NEAR(result.modes[i].frequency, expected, 1e-7 * expected) << "mode " << i + 1;
+    }
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST(UserFiles, MemoryDoesNotGrowWithTheNumberOfDesigns)
         SCOPED_TRACE(format);
         const fs::path folder = user_folder();
         const command_run run = run_command({"sweep", "rv.toml", "--vary", "attachment[0].mass=0:1.99999:0.00001",
-                                             "--elements", "4", "--modes", "1", "--format", format, "--output", "out"},
+                                             "--theory", "euler-bernoulli", "--modes", "1", "--format", format, "--output", "out"},
                                             folder);
         ASSERT_EQ(run.status, 0) << run.errors;
         EXPECT_GT(fs::file_size(folder / "out"), 200000u * 20);
