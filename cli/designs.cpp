@@ -12,7 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <set>
+#include <sstream>
 
 namespace cli {
 
@@ -153,7 +157,7 @@ std::optional<std::vector<std::string>> split_line(const std::string &line, char
 
 // The next line, without the line end (LF or CRLF) and, on the first line,
 // without a UTF-8 byte-order mark.
-bool next_line(std::ifstream &in, std::string &line, int &number)
+bool next_line(std::istream &in, std::string &line, int &number)
 {
     if (!std::getline(in, line)) return false;
     if (++number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
@@ -315,17 +319,39 @@ design sweep_grid::at(std::size_t index) const
     return d;
 }
 
-design_table::design_table(const std::string &path) : path_(path), in_(path, std::ios::binary)
+namespace {
+
+// A design table to read twice: the file itself when it can be, else (a
+// pipe, standard input as "-") its text, read once and kept.
+std::unique_ptr<std::istream> open_table(const std::string &path)
 {
-    if (!in_) throw file_error(path + ": cannot be read: " + std::strerror(errno));
+    std::error_code error;
+    auto kept = [](std::istream &in) {
+        std::ostringstream text;
+        text << in.rdbuf();
+        return std::make_unique<std::istringstream>(text.str());
+    };
+    if (path == "-") return kept(std::cin);
+    if (std::filesystem::is_directory(path, error)) throw file_error(path + ": is a folder, not a design table");
+    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*file) throw file_error(path + ": cannot be read: " + std::strerror(errno));
+    if (std::filesystem::is_regular_file(path, error)) return file;
+    return kept(*file);
+}
+
+}  // namespace
+
+design_table::design_table(const std::string &path)
+    : path_(path == "-" ? "standard input" : path), in_(open_table(path))
+{
     std::string line;
     design row;
-    while (next_line(in_, line, line_)) {
+    while (next_line(*in_, line, line_)) {
         if (blank(line)) continue;
         header_line_ = line_;
         if (line.find(';') != std::string::npos) separator_ = ';';
         const auto fields = split_line(line, separator_);
-        const std::string where = path + ":" + std::to_string(line_) + ": ";
+        const std::string where = path_ + ":" + std::to_string(line_) + ": ";
         if (!fields) throw file_error(where + "a quote is not closed on this line (a field cannot hold a line break)");
         for (const std::string &field : *fields) {
             if (field.empty()) throw file_error(where + "a column without a path in the header");
@@ -335,28 +361,29 @@ design_table::design_table(const std::string &path) : path_(path), in_(path, std
         }
         break;
     }
-    if (paths_.empty()) throw file_error(path + ": no header line naming the paths");
+    if (paths_.empty()) throw file_error(path_ + ": no header line naming the paths");
     while (read_row(row)) {
         if (count_++ == 0) extremes_.push_back(row);
     }
     if (count_ > 1) extremes_.push_back(row);
-    if (in_.bad()) throw file_error(path + ": cannot be read: " + std::strerror(errno));
+    if (in_->bad()) throw file_error(path + ": cannot be read: " + std::strerror(errno));
     rewind();
 }
 
 void design_table::rewind()
 {
-    in_.clear();
-    in_.seekg(0);
+    in_->clear();
+    in_->seekg(0);
     line_ = 0;
-    for (std::string skipped; line_ < header_line_;) next_line(in_, skipped, line_);
+    for (std::string skipped; line_ < header_line_;)
+        if (!next_line(*in_, skipped, line_)) throw file_error(path_ + ": the file changed while it was being read");
 }
 
 bool design_table::read_row(design &d)
 {
     std::string line;
     do {
-        if (!next_line(in_, line, line_)) return false;
+        if (!next_line(*in_, line, line_)) return false;
     } while (blank(line));
     const std::string where = path_ + ":" + std::to_string(line_) + ": ";
     const auto fields = split_line(line, separator_);

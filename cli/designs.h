@@ -8,7 +8,8 @@
 #include "cli/output_file.h"
 
 #include <cstddef>
-#include <fstream>
+#include <istream>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -109,7 +110,7 @@ private:
     char separator_ = ',';
     int header_line_ = 0, line_ = 0;
     std::size_t count_ = 0;
-    std::ifstream in_;
+    std::unique_ptr<std::istream> in_;  // the file, or its text when it cannot be read twice (a pipe)
     // The next row's design; false at the end of the file.
     bool read_row(design &d);
 };

@@ -75,13 +75,22 @@ command_run run_command_with(const std::vector<std::string> &arguments, const fs
     close(nothing);
     close(output);
     close(errors);
-    if (signal_number != 0) {
-        std::this_thread::sleep_for(after);
-        kill(child, signal_number);
-    }
     int status = 0;
     rusage usage{};
-    wait4(child, &status, 0, &usage);
+    if (signal_number != 0) {
+        // The signal goes at the time set, unless the run has ended before.
+        const auto deadline = std::chrono::steady_clock::now() + after;
+        while (wait4(child, &status, WNOHANG, &usage) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(child, signal_number);
+                wait4(child, &status, 0, &usage);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    } else {
+        wait4(child, &status, 0, &usage);
+    }
     command_run run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.output = read_text(io / "output");

@@ -45,8 +45,8 @@ struct command_run {
 command_run run_command(const std::vector<std::string> &arguments,
                         const std::filesystem::path &folder = std::filesystem::current_path());
 
-// The same, sent signal_number once after has passed, as a user presses
-// Ctrl+C or a system stops a job.
+// The same, sent signal_number once after has passed, if it is still
+// running then, as a user presses Ctrl+C or a system stops a job.
 command_run run_command_interrupted(const std::vector<std::string> &arguments, const std::filesystem::path &folder,
                                     int signal_number, std::chrono::milliseconds after);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -130,6 +131,66 @@ TEST(Sweep, BadVaryOptionsAreStatusTwoWithNothingComputed)
         EXPECT_NE(run.errors.find("--vary"), std::string::npos) << run.errors;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     }
+}
+
+// The options of a sweep hold for every design: --theory over the file's,
+// and any --modes with any --elements.
+TEST(Sweep, OptionsHoldForEveryDesign)
+{
+    const fs::path springs = fs::path(EXAMPLES_DIR) / "action_springs.toml";  // theory = "timoshenko"
+    const command_run analyzed =
+        run_command({"analyze", springs, "--theory", "euler-bernoulli", "--modes", "1", "--format", "json"});
+    ASSERT_EQ(analyzed.status, 0) << analyzed.errors;
+    const double f1 = std::strtod(analyzed.output.c_str() + analyzed.output.find("\"frequency\": ") + 13, nullptr);
+    for (const char *command : {"sweep", "batch"}) {
+        SCOPED_TRACE(command);
+        const fs::path folder = make_scratch_folder();
+        write_text(folder / "designs.csv", "length\n26\n");
+        std::vector<std::string> arguments = {command, springs.string()};
+        if (std::string(command) == "sweep") arguments.insert(arguments.end(), {"--vary", "length=26:26:1"});
+        else arguments.push_back("designs.csv");
+        arguments.insert(arguments.end(), {"--theory", "euler-bernoulli", "--modes", "1"});
+        const command_run run = run_command(arguments, folder);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_NEAR(std::stod(csv_rows(run.output)[1][1]), f1, 1e-7 * f1);
+    }
+    const command_run many =
+        run_command({"sweep", SUPPRESSOR, "--vary", "length=24:26:1", "--elements", "3", "--modes", "5"});
+    EXPECT_EQ(many.status, 0) << many.errors;
+    const auto rows = csv_rows(many.output);
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].back(), "") << "row " << i;
+}
+
+// A table through a pipe, or on standard input as "-", is read as a file.
+TEST(Batch, ATableThroughAPipeIsReadAsAFile)
+{
+    const fs::path folder = make_scratch_folder();
+    write_text(folder / "designs.csv", "length\n26\n24\n");
+    const command_run from_file = run_command({"batch", SUPPRESSOR, "designs.csv", "--modes", "1"}, folder);
+    ASSERT_EQ(from_file.status, 0) << from_file.errors;
+    for (const char *table : {"-", "/dev/stdin"}) {
+        SCOPED_TRACE(table);
+        const std::string command = "cd " + folder.string() + " && cat designs.csv | " + BOREFLEX_EXE + " batch " +
+                                    SUPPRESSOR.string() + " " + table + " --modes 1 > out.csv";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(read_text(folder / "out.csv"), from_file.output);
+    }
+}
+
+// A design with numbers no barrel has fails its own row; the others go on.
+TEST(Batch, HugeNumbersFailTheirRowAndNeverHang)
+{
+    const fs::path folder = make_scratch_folder();
+    write_text(folder / "designs.csv", "attachment[0].overhang,barrel.contour[2][0]\n3.5,26\n1e200,26\n3.5,1e100\n3.5,26\n");
+    const command_run run = run_command_interrupted({"batch", SUPPRESSOR, "designs.csv", "--modes", "1"}, folder, SIGKILL,
+                                                    std::chrono::seconds(60));
+    EXPECT_EQ(run.status, 1) << run.errors;
+    const auto rows = csv_rows(run.output);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_NE(rows[1][2], "");
+    EXPECT_EQ(rows[2][2], "");
+    EXPECT_NE(rows[4][2], "");
 }
 
 // A range may run downwards; its rows come in its own order.
