@@ -17,6 +17,7 @@ struct material {
     double modulus = 0;  // Young's modulus, psi
     double density = 0;  // mass density, lbf*s^2/in^4
     double poisson = 0;  // Poisson's ratio
+    bool operator==(const material &) const = default;
 };
 
 // One of the classic steels by name ("416R", "4140"); nothing if unknown.
@@ -26,6 +27,7 @@ std::optional<material> named_steel(const std::string &name);
 struct contour_point {
     double x = 0;
     double diameter = 0;
+    bool operator==(const contour_point &) const = default;
 };
 
 enum class support_kind { free, clamped, pinned, springs };
@@ -35,6 +37,7 @@ struct support {
     support_kind kind = support_kind::free;
     double translational = 0;  // lbf/in, springs only
     double rotational = 0;     // lbf*in/rad, springs only
+    bool operator==(const support &) const = default;
 };
 
 // A rigid body fixed to the barrel: muzzle device, tuner, sight block.
@@ -58,6 +61,7 @@ struct flute_cut {
     double from = 0, to = 0;
     int count = 0;
     double width = 0, depth = 0;
+    bool operator==(const flute_cut &) const = default;
 };
 
 struct barrel {

@@ -373,7 +373,7 @@ std::vector<double> refined_boundaries(const barrel &b, const std::vector<double
 }
 
 discrete_model::discrete_model(const barrel &b, beam_theory theory_, const std::vector<double> &boundaries,
-                               int degree_)
+                               int degree_, bool with_attachments)
     : theory(theory_), degree(degree_), length(barrel_length(b))
 {
     element_basis basis(theory, degree);
@@ -461,9 +461,17 @@ discrete_model::discrete_model(const barrel &b, beam_theory theory_, const std::
     // Element by element: the integrals split where the section changes its
     // law, each piece by Gauss points exact for the polynomials there.
     std::vector<double> points, weights, fluted_points, fluted_weights, breaks;
-    gauss_legendre(degree + 3, points, weights);
+    gauss_legendre(degree + 2, points, weights);
     gauss_legendre(degree + 9, fluted_points, fluted_weights);
-    std::vector<double> ke(static_cast<std::size_t>(local) * local), me(ke.size());
+    std::vector<double> ke(static_cast<std::size_t>(local) * local), me(ke.size()), shear(local);
+    // Which local unknowns move w, and which the rotation (Timoshenko: the
+    // ends' w and the w bubbles; the ends' psi and the psi bubbles).
+    std::vector<int> all_unknowns, deflection_unknowns, rotation_unknowns;
+    for (int a = 0; a < local; ++a) {
+        all_unknowns.push_back(a);
+        const bool deflection = a == 0 || a == 2 || (a >= 4 && a < 4 + degree - 1);
+        (deflection ? deflection_unknowns : rotation_unknowns).push_back(a);
+    }
     for (int e = 0; e < element_count; ++e) {
         const model_element &el = elements[e];
         std::fill(ke.begin(), ke.end(), 0.0);
@@ -483,20 +491,24 @@ discrete_model::discrete_model(const barrel &b, beam_theory theory_, const std::
                     const section s = section_at(b, theory, x, diameter_on(b, x, from, to));
                     const double xi = 2 * (x - el.x0) / el.length - 1;
                     const shape_values &v = basis.at(xi, el.length);
-                    for (int i = 0; i < local; ++i)
-                        for (int j = 0; j <= i; ++j) {
-                            double k, m;
-                            if (theory == beam_theory::euler_bernoulli) {
-                                k = s.ei * v.wxx[i] * v.wxx[j];
-                                m = s.rho_a * v.w[i] * v.w[j];
-                            } else {
-                                k = s.ei * v.rotation_x[i] * v.rotation_x[j] +
-                                    s.ga_shear * (v.wx[i] - v.rotation[i]) * (v.wx[j] - v.rotation[j]);
-                                m = s.rho_a * v.w[i] * v.w[j] + s.rho_i * v.rotation[i] * v.rotation[j];
-                            }
-                            ke[static_cast<std::size_t>(i) * local + j] += weight * k;
-                            me[static_cast<std::size_t>(i) * local + j] += weight * m;
-                        }
+                    auto add = [&](std::vector<double> &target, const std::vector<int> &set, const double *f,
+                                   double factor) {
+                        for (int i : set)
+                            for (int j : set)
+                                if (j <= i) target[static_cast<std::size_t>(i) * local + j] += factor * f[i] * f[j];
+                    };
+                    if (theory == beam_theory::euler_bernoulli) {
+                        add(ke, all_unknowns, v.wxx.data(), weight * s.ei);
+                        add(me, all_unknowns, v.w.data(), weight * s.rho_a);
+                    } else {
+                        // w and psi have unknowns of their own; the shear
+                        // strain w' - psi, both.
+                        for (int i = 0; i < local; ++i) shear[i] = v.wx[i] - v.rotation[i];
+                        add(ke, rotation_unknowns, v.rotation_x.data(), weight * s.ei);
+                        add(ke, all_unknowns, shear.data(), weight * s.ga_shear);
+                        add(me, deflection_unknowns, v.w.data(), weight * s.rho_a);
+                        add(me, rotation_unknowns, v.rotation.data(), weight * s.rho_i);
+                    }
                 }
             }
         }
@@ -504,27 +516,6 @@ discrete_model::discrete_model(const barrel &b, beam_theory theory_, const std::
         // each map is left out, so that a rigid motion has none, exactly.
         assemble(stiffness, ke, local, el.dofs, true);
         assemble(mass, me, local, el.dofs, false);
-    }
-
-    // Attachments: a rigid body at x, its centre of gravity e ahead, moves
-    // with w + e theta and turns with theta there.
-    for (const attachment &a : b.attachments) {
-        const double x = attachment_point(b, a);
-        std::size_t e = 0;
-        while (e + 1 < elements.size() && x > elements[e].x0 + elements[e].length) ++e;
-        const model_element &el = elements[e];
-        const double xi = std::clamp(2 * (x - el.x0) / el.length - 1, -1.0, 1.0);
-        const shape_values &v = basis.at(xi, el.length);
-        const double m = a.mass / STANDARD_GRAVITY, j = a.inertia / STANDARD_GRAVITY;
-        // On the stub past the last node, the body hangs from the node.
-        const double overhang = a.overhang + std::max(0.0, x - (el.x0 + el.length));
-        std::vector<double> body(static_cast<std::size_t>(local) * local, 0.0);
-        for (int p = 0; p < local; ++p)
-            for (int q = 0; q <= p; ++q)
-                body[static_cast<std::size_t>(p) * local + q] =
-                    m * (v.w[p] + overhang * v.rotation[p]) * (v.w[q] + overhang * v.rotation[q]) +
-                    j * v.rotation[p] * v.rotation[q];
-        assemble(mass, body, local, el.dofs, false);
     }
 
     // A stub beyond the last node, at a free muzzle: a rigid body of its own
@@ -561,6 +552,33 @@ discrete_model::discrete_model(const barrel &b, beam_theory theory_, const std::
         for (const auto &[map, k] : springs) assemble(stiffness, {k}, 1, {map}, false);
     }
     rigid_body_modes = analysis::rigid_body_modes(b);
+    if (with_attachments) add_attachments(b);
+}
+
+void discrete_model::add_attachments(const barrel &b)
+{
+    element_basis basis(theory, degree);
+    const int local = basis.unknowns();
+    // Attachments: a rigid body at x, its centre of gravity e ahead, moves
+    // with w + e theta and turns with theta there.
+    for (const attachment &a : b.attachments) {
+        const double x = attachment_point(b, a);
+        std::size_t e = 0;
+        while (e + 1 < elements.size() && x > elements[e].x0 + elements[e].length) ++e;
+        const model_element &el = elements[e];
+        const double xi = std::clamp(2 * (x - el.x0) / el.length - 1, -1.0, 1.0);
+        const shape_values &v = basis.at(xi, el.length);
+        const double m = a.mass / STANDARD_GRAVITY, j = a.inertia / STANDARD_GRAVITY;
+        // On the stub past the last node, the body hangs from the node.
+        const double overhang = a.overhang + std::max(0.0, x - (el.x0 + el.length));
+        std::vector<double> body(static_cast<std::size_t>(local) * local, 0.0);
+        for (int p = 0; p < local; ++p)
+            for (int q = 0; q <= p; ++q)
+                body[static_cast<std::size_t>(p) * local + q] =
+                    m * (v.w[p] + overhang * v.rotation[p]) * (v.w[q] + overhang * v.rotation[q]) +
+                    j * v.rotation[p] * v.rotation[q];
+        assemble(mass, body, local, el.dofs, false);
+    }
 }
 
 std::pair<double, double> discrete_model::displacement_and_slope(const std::vector<double> &z, std::size_t e,

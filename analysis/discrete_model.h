@@ -78,8 +78,13 @@ std::vector<double> refined_boundaries(const barrel &b, const std::vector<double
 
 class discrete_model {
 public:
-    // b checked already.
-    discrete_model(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree);
+    // b checked already. Without attachments, they may be added after.
+    discrete_model(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree,
+                   bool with_attachments = true);
+
+    // Adds the mass of b's attachments: a sweep over them rebuilds nothing
+    // else.
+    void add_attachments(const barrel &b);
 
     beam_theory theory;
     int degree;

@@ -1,6 +1,7 @@
 #include "analysis/eigensolver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -64,6 +65,71 @@ void jacobi_eigen(std::vector<double> &a, int q, std::vector<double> &values, st
         for (int k = 0; k < q; ++k) sorted[static_cast<std::size_t>(k) * q + c] = vectors[static_cast<std::size_t>(k) * q + order[c]];
     }
     vectors = std::move(sorted);
+}
+
+// Eigenvalues and vectors of a symmetric tridiagonal matrix (diagonal d,
+// off-diagonal e) by the implicit QL method with Wilkinson's shift. Sorted
+// increasing; vectors in columns of z (row-major, order q). False when it
+// does not converge.
+bool tridiagonal_eigen(std::vector<double> d, std::vector<double> e, std::vector<double> &values,
+                       std::vector<double> &z)
+{
+    const int q = static_cast<int>(d.size());
+    e.resize(q, 0.0);
+    z.assign(static_cast<std::size_t>(q) * q, 0.0);
+    for (int i = 0; i < q; ++i) z[static_cast<std::size_t>(i) * q + i] = 1;
+    for (int l = 0; l < q; ++l) {
+        for (int iteration = 0;; ++iteration) {
+            int m = l;
+            while (m < q - 1 && std::fabs(e[m]) > std::numeric_limits<double>::epsilon() * (std::fabs(d[m]) + std::fabs(d[m + 1])))
+                ++m;
+            if (m == l) break;
+            if (iteration == 60) return false;
+            double g = (d[l + 1] - d[l]) / (2 * e[l]);
+            double r = std::sqrt(g * g + 1);
+            g = d[m] - d[l] + e[l] / (g + std::copysign(r, g));
+            double s = 1, c = 1, p = 0;
+            int i = m - 1;
+            for (; i >= l; --i) {
+                const double f = s * e[i], b = c * e[i];
+                r = std::sqrt(f * f + g * g);
+                e[i + 1] = r;
+                if (r == 0) {
+                    d[i + 1] -= p;
+                    e[m] = 0;
+                    break;
+                }
+                s = f / r;
+                c = g / r;
+                g = d[i + 1] - p;
+                r = (d[i] - g) * s + 2 * c * b;
+                p = s * r;
+                d[i + 1] = g + p;
+                g = c * r - b;
+                for (int k = 0; k < q; ++k) {
+                    double &zi = z[static_cast<std::size_t>(k) * q + i], &zj = z[static_cast<std::size_t>(k) * q + i + 1];
+                    const double t = zj;
+                    zj = s * zi + c * t;
+                    zi = c * zi - s * t;
+                }
+            }
+            if (r == 0 && i >= l) continue;
+            d[l] -= p;
+            e[l] = g;
+            e[m] = 0;
+        }
+    }
+    std::vector<int> order(q);
+    for (int i = 0; i < q; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](int i, int j) { return d[i] < d[j]; });
+    values.resize(q);
+    std::vector<double> sorted(z.size());
+    for (int c = 0; c < q; ++c) {
+        values[c] = d[order[c]];
+        for (int k = 0; k < q; ++k) sorted[static_cast<std::size_t>(k) * q + c] = z[static_cast<std::size_t>(k) * q + order[c]];
+    }
+    z = std::move(sorted);
+    return true;
 }
 
 // Cholesky factor, in place, of a symmetric positive definite matrix given
@@ -231,23 +297,17 @@ void bordered_factors::solve(double *x) const
     }
 }
 
-std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordered_matrix &m, int count)
+namespace {
+
+// Subspace iteration: the fallback when Lanczos cannot prove its modes.
+std::vector<eigenpair> subspace_iteration(const bordered_matrix &k, const bordered_matrix &m, int count,
+                                          const bordered_factors &shifted)
 {
     const int n = k.size();
-    if (count > n) throw invalid_barrel("the mesh holds fewer modes than were asked for: give more --elements or a higher --degree, or leave them to the program");
-    // The shift: just below zero on the scale of the barrel's own
-    // stiffness, so that K - sigma M is definite even with rigid motions.
-    double scale = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < k.n; ++i)
-        if (k.at_band(i, 0) > 0 && m.at_band(i, 0) > 0) scale = std::min(scale, k.at_band(i, 0) / m.at_band(i, 0));
-    if (!std::isfinite(scale)) scale = 1;
-    const double sigma = -1e-4 * scale;
-
-    bordered_factors shifted;
-    shifted.factor(k, m, sigma);
 
     int block = std::min(n, count + 3);
-    std::vector<double> x(static_cast<std::size_t>(n) * block), y(x.size()), mx(x.size()), kx(x.size());
+    std::vector<double> x(static_cast<std::size_t>(n) * block), y(x.size()), mx(x.size()), kx(x.size()), mxx(x.size());
+    bool have_mxx = false;  // mxx holds M x
     std::uint64_t state = 0x2545F4914F6CDD1DULL;
     auto column = [&](std::vector<double> &v, int c) { return &v[static_cast<std::size_t>(c) * n]; };
     for (int c = 0; c < block; ++c)
@@ -263,8 +323,11 @@ std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordere
         if (iteration == MOST_ITERATIONS)
             throw invalid_barrel("the eigenvalue search did not settle: no finite frequency was found");
         // y = (K - sigma M)^-1 M x, each scaled to M-norm 1.
+        if (!have_mxx)
+            for (int c = 0; c < block; ++c) m.multiply(column(x, c), column(mxx, c));
+        have_mxx = true;
         for (int c = 0; c < block; ++c) {
-            m.multiply(column(x, c), column(y, c));
+            std::copy(column(mxx, c), column(mxx, c) + n, column(y, c));
             shifted.solve(column(y, c));
             m.multiply(column(y, c), column(mx, c));
             const double norm = std::sqrt(dot(column(mx, c), column(y, c), n));
@@ -302,7 +365,7 @@ std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordere
                     --c;
                     continue;
                 }
-                for (int i = 0; i < n; ++i) column(y, c)[i] /= norm;
+                for (int i = 0; i < n; ++i) column(y, c)[i] /= norm, column(mx, c)[i] /= norm;
             }
             for (int c = 0; c < block; ++c) k.multiply(column(y, c), column(kx, c));
             for (int i = 0; i < block; ++i)
@@ -316,11 +379,17 @@ std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordere
         reduce(projected, gram, block);
         jacobi_eigen(projected, block, values, vectors);
         back_substitute(gram, vectors, block);
+        // The Ritz vectors, and M times them from M times the block.
         for (int c = 0; c < block; ++c)
             for (int i = 0; i < n; ++i) {
-                double sum = 0;
-                for (int d = 0; d < block; ++d) sum += column(y, d)[i] * vectors[static_cast<std::size_t>(d) * block + c];
+                double sum = 0, msum = 0;
+                for (int d = 0; d < block; ++d) {
+                    const double v = vectors[static_cast<std::size_t>(d) * block + c];
+                    sum += column(y, d)[i] * v;
+                    msum += column(mx, d)[i] * v;
+                }
                 column(x, c)[i] = sum;
+                column(mxx, c)[i] = msum;
             }
         for (double v : values)
             if (!std::isfinite(v)) throw invalid_barrel("the model's numbers are out of range: no finite frequency was found");
@@ -329,7 +398,7 @@ std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordere
         // in the products with K leaves some noise on fine meshes: after a
         // few iterations a change at that level is settled too.
         bool settled = iteration >= 2;
-        const double top = std::fabs(values[count - 1]), tolerance = iteration < 10 ? 1e-12 : 1e-9;
+        const double top = std::fabs(values[count - 1]), tolerance = iteration < 10 ? 1e-11 : 1e-9;
         for (int i = 0; i < count; ++i) {
             const double change = std::fabs(values[i] - previous[i]);
             settled = settled && change <= tolerance * std::max(std::fabs(values[i]), 1e-12 * top);
@@ -353,6 +422,8 @@ std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordere
         block = bigger;
         y.resize(x.size());
         mx.resize(x.size());
+        mxx.resize(x.size());
+        have_mxx = false;
         kx.resize(x.size());
         projected.resize(static_cast<std::size_t>(block) * block);
         gram.resize(projected.size());
@@ -364,6 +435,170 @@ std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordere
         pairs[c].vector.assign(column(x, c), column(x, c) + n);
     }
     return pairs;
+}
+
+// The exact rigid motions: the rigid unknowns' directions that no spring
+// holds (the null space of the border's corner of K), M-orthonormal.
+std::vector<std::vector<double>> rigid_motions(const bordered_matrix &k, const bordered_matrix &m, int count)
+{
+    const int n = k.size();
+    std::vector<std::vector<double>> motions;
+    if (count == 0) return motions;
+    std::vector<std::array<double, 2>> directions;
+    if (count >= k.rigid) {
+        for (int r = 0; r < k.rigid; ++r) directions.push_back({r == 0 ? 1.0 : 0.0, r == 1 ? 1.0 : 0.0});
+    } else {  // one of two: the corner has rank one
+        const double a = k.corner[0][0], b = k.corner[0][1], d = k.corner[1][1];
+        directions.push_back(std::fabs(a) >= std::fabs(d) ? std::array<double, 2>{-b, a} : std::array<double, 2>{d, -b});
+    }
+    std::vector<double> mv(n);
+    for (const auto &dir : directions) {
+        std::vector<double> v(n, 0.0);
+        for (int r = 0; r < k.rigid; ++r) v[k.n + r] = dir[r];
+        for (const auto &u : motions) {
+            m.multiply(u.data(), mv.data());
+            const double h = dot(mv.data(), v.data(), n);
+            for (int i = 0; i < n; ++i) v[i] -= h * u[i];
+        }
+        m.multiply(v.data(), mv.data());
+        const double norm = std::sqrt(dot(mv.data(), v.data(), n));
+        for (double &value : v) value /= norm;
+        motions.push_back(std::move(v));
+    }
+    return motions;
+}
+
+// Lanczos on (K - sigma M)^-1 M in the M inner product, every vector kept
+// M-orthogonal to all before it and to the rigid motions; the Ritz values
+// taken again as Rayleigh quotients with K itself. Nothing when it cannot
+// settle the modes in as many steps as unknowns.
+std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &m, int count, int rigid,
+                               const bordered_factors &shifted, double sigma)
+{
+    const int n = k.size();
+    const std::vector<std::vector<double>> motions = rigid_motions(k, m, rigid);
+    std::vector<std::vector<double>> m_motions;
+    for (const auto &u : motions) {
+        std::vector<double> mu(n);
+        m.multiply(u.data(), mu.data());
+        m_motions.push_back(std::move(mu));
+    }
+    const int wanted = count - rigid, most = n - rigid;
+    if (wanted <= 0 || wanted > most) return {};
+    std::vector<std::vector<double>> q, mq;
+    std::vector<double> alpha, beta;
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto orthogonalise = [&](std::vector<double> &w) {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < q.size(); ++i) {
+                const double h = dot(w.data(), mq[i].data(), n);
+                for (int j = 0; j < n; ++j) w[j] -= h * q[i][j];
+            }
+            for (std::size_t i = 0; i < motions.size(); ++i) {
+                const double h = dot(w.data(), m_motions[i].data(), n);
+                for (int j = 0; j < n; ++j) w[j] -= h * motions[i][j];
+            }
+        }
+    };
+    // Adds w, M-normalised, to the basis; false when nothing of it is left.
+    std::vector<double> mw(n);
+    auto push = [&](std::vector<double> &w, double reference) {
+        m.multiply(w.data(), mw.data());
+        const double norm = std::sqrt(std::max(dot(w.data(), mw.data(), n), 0.0));
+        if (!(norm > 1e-12 * reference)) return 0.0;
+        for (int j = 0; j < n; ++j) w[j] /= norm, mw[j] /= norm;
+        q.push_back(w);
+        mq.push_back(mw);
+        return norm;
+    };
+    std::vector<double> w(n);
+    for (int j = 0; j < n; ++j) w[j] = pseudo_random(state);
+    orthogonalise(w);
+    if (!push(w, 0)) return {};
+    int steps = std::min(most, 2 * wanted + 4);
+    std::vector<double> values, vectors;
+    for (int j = 0;; ++j) {
+        w = mq[j];
+        shifted.solve(w.data());
+        alpha.push_back(dot(w.data(), mq[j].data(), n));
+        orthogonalise(w);
+        const int size = j + 1;
+        bool done = size == most;
+        double next = 0;
+        if (!done) {
+            const double reference = std::fabs(alpha[j]);
+            next = push(w, reference);
+            if (next == 0) {
+                // An invariant subspace: a fresh start, orthogonal to it.
+                for (int i = 0; i < n; ++i) w[i] = pseudo_random(state);
+                orthogonalise(w);
+                if (!push(w, 0)) return {};
+            }
+            beta.push_back(next);
+        }
+        if (size < steps && !done) continue;
+        // The tridiagonal matrix's eigenpairs; the largest are the lowest
+        // modes. Settled when each residual, |beta s_last|, is small.
+        if (!tridiagonal_eigen(std::vector<double>(alpha.begin(), alpha.begin() + size),
+                               std::vector<double>(beta.begin(), beta.begin() + (size - 1)), values, vectors))
+            return {};
+        bool settled = true;
+        for (int c = size - 1; c >= size - wanted && c >= 0; --c)
+            settled = settled && std::fabs(next * vectors[static_cast<std::size_t>(size - 1) * size + c]) <= 1e-11 * std::fabs(values[c]);
+        if (size < wanted) settled = false;
+        if (!settled && !done) {
+            steps += 2;
+            continue;
+        }
+        if (!settled) return {};
+        std::vector<eigenpair> pairs;
+        for (std::size_t r = 0; r < motions.size(); ++r) pairs.push_back({0.0, motions[r]});
+        std::vector<double> kx(n), mx(n);
+        for (int c = size - 1; c >= size - wanted; --c) {
+            eigenpair p{0, std::vector<double>(n, 0.0)};
+            for (int i = 0; i < size; ++i) {
+                const double s = vectors[static_cast<std::size_t>(i) * size + c];
+                for (int l = 0; l < n; ++l) p.vector[l] += s * q[i][l];
+            }
+            k.multiply(p.vector.data(), kx.data());
+            m.multiply(p.vector.data(), mx.data());
+            p.value = dot(p.vector.data(), kx.data(), n) / dot(p.vector.data(), mx.data(), n);
+            if (!std::isfinite(p.value)) return {};
+            pairs.push_back(std::move(p));
+        }
+        std::sort(pairs.begin() + rigid, pairs.end(), [](const eigenpair &a, const eigenpair &b) { return a.value < b.value; });
+        (void)sigma;
+        return pairs;
+    }
+}
+
+}  // namespace
+
+std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordered_matrix &m, int count, int rigid)
+{
+    const int n = k.size();
+    if (count > n)
+        throw invalid_barrel("the mesh holds fewer modes than were asked for: give more --elements or a higher "
+                             "--degree, or leave them to the program");
+    // The shift: just below zero on the scale of the barrel's own
+    // stiffness, so that K - sigma M is definite even with rigid motions.
+    double scale = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < k.n; ++i)
+        if (k.at_band(i, 0) > 0 && m.at_band(i, 0) > 0) scale = std::min(scale, k.at_band(i, 0) / m.at_band(i, 0));
+    if (!std::isfinite(scale)) scale = 1;
+    const double sigma = -1e-4 * scale;
+    bordered_factors shifted;
+    shifted.factor(k, m, sigma);
+
+    // Lanczos first; its modes proven by the inertia of K - mu M just above
+    // the last, which counts the eigenvalues below it.
+    std::vector<eigenpair> pairs = lanczos(k, m, count, rigid, shifted, sigma);
+    if (!pairs.empty()) {
+        const double last = pairs.back().value, mu = last + 1e-9 * std::fabs(last);
+        bordered_factors check;
+        if (check.factor(k, m, mu) == count) return pairs;
+    }
+    return subspace_iteration(k, m, count, shifted);
 }
 
 }  // namespace analysis

@@ -1,17 +1,18 @@
 // The lowest eigenpairs of K z = lambda M z for the discrete model's
 // bordered band matrices, M positive definite and K semi-definite.
 //
-// One factorisation of K - sigma M at a shift just below zero, then subspace
-// iteration: a block of vectors is multiplied by (K - sigma M)^-1 M, the
-// Rayleigh-Ritz problem of the block is solved by Jacobi rotations, and the
-// block is replaced by its Ritz vectors, until the wanted Ritz values settle.
-// Then one more factorisation, of K - mu M just above the last value, and
-// its inertia (Sylvester's law: the number of negative pivots is the number
-// of eigenvalues below mu) proves that none was missed.
+// One factorisation of K - sigma M at a shift just below zero, then Lanczos
+// on (K - sigma M)^-1 M in the M inner product, each new vector made
+// orthogonal to all before it and to the exact rigid motions, until the
+// residuals of the wanted Ritz pairs are below 1e-11 of their values. Then
+// one more factorisation, of K - mu M just above the last value, whose
+// inertia (Sylvester's law: the number of negative pivots is the number of
+// eigenvalues below mu) proves that no mode was missed; should it not,
+// subspace iteration with a block of vectors takes over, and proves its own.
 //
-// The Ritz values come from the block's own products with K, in which a
-// rigid motion has no energy at all: modes on soft springs, far below the
-// bending modes, keep their relative accuracy.
+// The values are Rayleigh quotients of the Ritz vectors with K itself, in
+// which a rigid motion has no energy at all: modes on soft springs, far
+// below the bending modes, keep their relative accuracy.
 #pragma once
 
 #include "analysis/discrete_model.h"
@@ -43,8 +44,9 @@ private:
     void solve_band(double *x) const;
 };
 
-// The count lowest eigenpairs, in increasing order. Throws invalid_barrel
-// when the iteration does not settle, or a mode would be missed.
-std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordered_matrix &m, int count);
+// The count lowest eigenpairs, in increasing order, the first rigid of them
+// the exact rigid motions (eigenvalue 0). Throws invalid_barrel when the
+// iteration does not settle, or a mode would be missed.
+std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordered_matrix &m, int count, int rigid);
 
 }  // namespace analysis

@@ -18,9 +18,33 @@ struct solution {
     std::vector<eigenpair> pairs;  // the elastic ones
 };
 
-solution solve(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree, int modes)
+// The model of b, from the cache's when only the attachments differ.
+discrete_model model_of(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree,
+                        model_cache *reuse)
 {
-    solution s{discrete_model(b, theory, boundaries, degree), {}};
+    if (!reuse) return discrete_model(b, theory, boundaries, degree);
+    barrel key = b;
+    key.attachments.clear();
+    if (reuse->model.empty() || !(reuse->theory == theory && reuse->degree == degree &&
+                                  reuse->boundaries == boundaries && reuse->key.bore == key.bore &&
+                                  reuse->key.contour == key.contour && reuse->key.steel == key.steel &&
+                                  reuse->key.breech == key.breech && reuse->key.muzzle == key.muzzle &&
+                                  reuse->key.flutes == key.flutes)) {
+        reuse->model.assign(1, discrete_model(b, theory, boundaries, degree, false));
+        reuse->key = std::move(key);
+        reuse->theory = theory;
+        reuse->boundaries = boundaries;
+        reuse->degree = degree;
+    }
+    discrete_model model = reuse->model.front();
+    model.add_attachments(b);
+    return model;
+}
+
+solution solve(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree, int modes,
+               model_cache *reuse = nullptr)
+{
+    solution s{model_of(b, theory, boundaries, degree, reuse), {}};
     for (const bordered_matrix *matrix : {&s.model.stiffness, &s.model.mass}) {
         bool finite = true;
         for (double v : matrix->band) finite = finite && std::isfinite(v);
@@ -28,7 +52,7 @@ solution solve(const barrel &b, beam_theory theory, const std::vector<double> &b
         if (!finite) throw invalid_barrel("the barrel's numbers are too large or too small to compute with: no finite frequency was found");
     }
     const int rigid = s.model.rigid_body_modes;
-    s.pairs = lowest_eigenpairs(s.model.stiffness, s.model.mass, rigid + modes);
+    s.pairs = lowest_eigenpairs(s.model.stiffness, s.model.mass, rigid + modes, rigid);
     s.pairs.erase(s.pairs.begin(), s.pairs.begin() + rigid);
     for (const eigenpair &p : s.pairs)
         // Numbers past the range of a double (a modulus of 1e300, say) can
@@ -172,7 +196,7 @@ barrel_properties properties_of(const barrel &b)
 
 std::vector<double> elastic_eigenvalues(const discrete_model &model, int modes)
 {
-    std::vector<eigenpair> pairs = lowest_eigenpairs(model.stiffness, model.mass, model.rigid_body_modes + modes);
+    std::vector<eigenpair> pairs = lowest_eigenpairs(model.stiffness, model.mass, model.rigid_body_modes + modes, model.rigid_body_modes);
     std::vector<double> values;
     for (std::size_t i = model.rigid_body_modes; i < pairs.size(); ++i) values.push_back(pairs[i].value);
     return values;
@@ -198,7 +222,7 @@ analysis_result analyze(const barrel &b, const analysis_options &options)
     const bool fixed_degree = options.degree > 0, fixed_mesh = options.elements > 0;
     int degree = fixed_degree ? options.degree : LOWEST_DEGREE + 2;
     if (!options.estimate && fixed_degree && fixed_mesh) {
-        const solution only = solve(b, options.theory, boundaries, degree, modes);
+        const solution only = solve(b, options.theory, boundaries, degree, modes, options.reuse);
         result.elements = static_cast<int>(only.model.elements.size());
         result.mesh_divisions = count;
         result.degree = degree;

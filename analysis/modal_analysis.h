@@ -11,6 +11,17 @@
 
 namespace analysis {
 
+// What a sweep keeps from one design to the next, one for each thread: the
+// model of the last barrel without its attachments, rebuilt only when the
+// barrel itself or its discretisation changes.
+struct model_cache {
+    barrel key;  // its attachments left out
+    beam_theory theory = beam_theory::timoshenko;
+    std::vector<double> boundaries;
+    int degree = 0;
+    std::vector<discrete_model> model;  // none, or the one
+};
+
 struct analysis_options {
     int modes = 3;
     beam_theory theory = beam_theory::timoshenko;
@@ -21,6 +32,7 @@ struct analysis_options {
     // estimated (NaN) but known from a like barrel; for the many designs of
     // a sweep.
     bool estimate = true;
+    model_cache *reuse = nullptr;  // with estimate false: a sweep's cache, or none
 };
 
 struct mode {

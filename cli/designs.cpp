@@ -215,15 +215,23 @@ std::size_t run_designs(const barrel_template &base, const std::vector<override_
         outcomes.assign(size, {});
         done.assign(size, 0);
         std::atomic<std::size_t> count{written};
-#pragma omp parallel for schedule(dynamic, 4)
-        for (long i = 0; i < static_cast<long>(size); ++i) {
-            if (interruption()) continue;
-            outcomes[i] = run_design(base, prepared, common, designs[i], each);
-            done[i] = 1;
-            const std::size_t now_done = ++count;
-            if (i % 8 == 0) {
+#pragma omp parallel
+        {
+            // Each thread keeps the model of its last barrel, for the next
+            // design that differs from it only in its attachments.
+            analysis::model_cache cache;
+            analysis::analysis_options own = each;
+            if (!own.estimate) own.reuse = &cache;
+#pragma omp for schedule(dynamic, 4)
+            for (long i = 0; i < static_cast<long>(size); ++i) {
+                if (interruption()) continue;
+                outcomes[i] = run_design(base, prepared, common, designs[i], own);
+                done[i] = 1;
+                const std::size_t now_done = ++count;
+                if (i % 8 == 0) {
 #pragma omp critical(progress)
-                bar.update(now_done);
+                    bar.update(now_done);
+                }
             }
         }
         for (std::size_t i = 0; i < size; ++i) {

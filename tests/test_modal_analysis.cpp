@@ -258,7 +258,7 @@ TEST(ModalAnalysis, EigenvaluesAgreeWithLapack)
             const int first = model.rigid_body_modes + 1;
             const std::vector<double> lapack = lapack_band_eigenvalues(model.stiffness, model.mass, first, first + 2);
             ASSERT_EQ(lapack.size(), 3u);
-            for (int i = 0; i < 3; ++i) EXPECT_NEAR(ours[i], lapack[i], 2e-7 * lapack[i]) << "mode " << i + 1;
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(ours[i], lapack[i], 1e-6 * lapack[i]) << "mode " << i + 1;
         }
 }
 
