@@ -87,7 +87,7 @@ TEST(ModalAnalysis, UniformTubeMatchesTheClosedFormRootsAndNodes)
         ASSERT_EQ(result.modes.size(), 5u);
         for (int i = 0; i < 5; ++i) {
             const double expected = uniform_frequency(b, c.beta_l[i]);
-            EXPECT_NEAR(result.modes[i].frequency, expected, 1e-6 * expected) << "mode " << i + 1;
+            EXPECT_NEAR(result.modes[i].frequency, expected, 1e-10 * expected) << "mode " << i + 1;
             EXPECT_EQ(result.modes[i].nodes.size(), c.nodes_of_mode_one + i) << "mode " << i + 1;
         }
         const std::vector<double> &nodes = result.modes[c.mode_with_nodes - 1].nodes;
@@ -153,7 +153,7 @@ TEST(ModalAnalysis, TimoshenkoPinnedPinnedMatchesTheClosedForm)
         const double qc = e * i * std::pow(k, 4);
         const double omega2 = (qb - std::sqrt(qb * qb - 4 * qa * qc)) / (2 * qa);
         const double expected = std::sqrt(omega2) / (2 * PI);
-        EXPECT_NEAR(result.modes[n - 1].frequency, expected, 1e-5 * expected) << "mode " << n;
+        EXPECT_NEAR(result.modes[n - 1].frequency, expected, 1e-8 * expected) << "mode " << n;
         EXPECT_LT(result.modes[n - 1].frequency, uniform_frequency(b, n * PI)) << "shear must soften the beam";
     }
 }
