@@ -313,8 +313,8 @@ std::vector<double> feature_boundaries(const barrel &b)
     std::vector<std::pair<int, double>> points = features(b);
     std::stable_sort(points.begin(), points.end(), [](const auto &p, const auto &q) { return p.first < q.first; });
     std::vector<double> kept;
-    for (const auto &[priority, x] : points) {
-        (void)priority;
+    for (const auto &point : points) {
+        const double x = point.second;
         if (!(x >= 0 && x <= length)) continue;
         // The kept points stay few (a hundredth of the length apart), so this
         // stays linear in the contour's points.
@@ -354,8 +354,8 @@ std::vector<double> refined_boundaries(const barrel &b, const std::vector<double
             // A feature well inside the piece makes the better cut; else
             // equal pieces, as few as will do.
             double cut = 0, best = 0.4 * span;
-            for (const auto &[priority, x] : inside) {
-                (void)priority;
+            for (const auto &feature : inside) {
+                const double x = feature.second;
                 if (x > from + 0.1 * span && x < to - 0.1 * span && std::fabs(x - 0.5 * (from + to)) < best)
                     best = std::fabs(x - 0.5 * (from + to)), cut = x;
             }

@@ -473,7 +473,7 @@ std::vector<std::vector<double>> rigid_motions(const bordered_matrix &k, const b
 // taken again as Rayleigh quotients with K itself. Nothing when it cannot
 // settle the modes in as many steps as unknowns.
 std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &m, int count, int rigid,
-                               const bordered_factors &shifted, double sigma)
+                               const bordered_factors &shifted)
 {
     const int n = k.size();
     const std::vector<std::vector<double>> motions = rigid_motions(k, m, rigid);
@@ -567,7 +567,6 @@ std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &
             pairs.push_back(std::move(p));
         }
         std::sort(pairs.begin() + rigid, pairs.end(), [](const eigenpair &a, const eigenpair &b) { return a.value < b.value; });
-        (void)sigma;
         return pairs;
     }
 }
@@ -592,7 +591,7 @@ std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordere
 
     // Lanczos first; its modes proven by the inertia of K - mu M just above
     // the last, which counts the eigenvalues below it.
-    std::vector<eigenpair> pairs = lanczos(k, m, count, rigid, shifted, sigma);
+    std::vector<eigenpair> pairs = lanczos(k, m, count, rigid, shifted);
     if (!pairs.empty()) {
         const double last = pairs.back().value, mu = last + 1e-9 * std::fabs(last);
         bordered_factors check;

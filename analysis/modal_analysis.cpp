@@ -88,7 +88,6 @@ mode shape_of(const discrete_model &model, const std::vector<double> &z)
     // Samples along each element, as many as its share of 64 over the
     // barrel, and at least 8.
     std::vector<std::array<double, 3>> samples;
-    std::vector<std::pair<std::size_t, double>> places;  // element and xi of each sample
     for (std::size_t e = 0; e < model.elements.size(); ++e) {
         const model_element &el = model.elements[e];
         const int count = std::max(8, static_cast<int>(std::ceil(64 * el.length / model.length)));
@@ -96,7 +95,6 @@ mode shape_of(const discrete_model &model, const std::vector<double> &z)
             const double xi = -1 + 2.0 * j / count;
             const auto [w, slope] = model.displacement_and_slope(z, e, xi);
             samples.push_back({el.x0 + (xi + 1) / 2 * el.length, w, slope});
-            places.push_back({e, xi});
         }
     }
     if (const model_element &last = model.elements.back(); last.x0 + last.length < model.length) {
@@ -137,7 +135,6 @@ mode shape_of(const discrete_model &model, const std::vector<double> &z)
         }
         if (sign != 0) last_sign = sign, last = k;
     }
-    (void)places;
     return result;
 }
 

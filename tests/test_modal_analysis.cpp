@@ -2,6 +2,7 @@
 // closed-form roots of the uniform beam, the tip-mass frequency equation,
 // the Timoshenko closed form for a simply supported beam, a tapered tube
 // integrated as a differential equation, and LAPACK on the same matrices.
+#include "analysis/eigensolver.h"
 #include "analysis/modal_analysis.h"
 #include "tests/support/lapack_band.h"
 
@@ -547,6 +548,28 @@ TEST(EngineFaults, AContourOfAHundredThousandPointsIsTheTube)
         const double expected = uniform_frequency(b, roots[i]);
         EXPECT_NEAR(result.modes[i].frequency, expected, 1e-7 * expected) << "mode " << i + 1;
     }
+}
+
+// A double eigenvalue, which Lanczos from one start vector sees once: the
+// inertia count finds the mode it missed, and the block method takes over.
+// K = diag(1, 1, 2, 3, ..., 39) on M = I, as a band of half width 1.
+TEST(Eigensolver, ADoubleEigenvalueIsNotMissed)
+{
+    constexpr int N = 40;
+    bordered_matrix k, m;
+    for (bordered_matrix *a : {&k, &m}) {
+        a->n = N;
+        a->half_bandwidth = 1;
+        a->band.assign(N * 2, 0.0);
+    }
+    for (int i = 0; i < N; ++i) {
+        k.at_band(i, 0) = i == 0 ? 1 : i;
+        m.at_band(i, 0) = 1;
+    }
+    const std::vector<eigenpair> pairs = lowest_eigenpairs(k, m, 3, 0);
+    ASSERT_EQ(pairs.size(), 3u);
+    const double expected[] = {1, 1, 2};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(pairs[i].value, expected[i], 1e-12) << "eigenvalue " << i + 1;
 }
 
 }  // namespace
