@@ -245,16 +245,33 @@ int rigid_body_modes(const barrel &b)
 
 namespace {
 
-// Points inside (from, to) where the section changes its law: contour
-// points, and flute ends.
+bool is_step(const std::vector<contour_point> &c, std::size_t i)
+{
+    return (i + 1 < c.size() && c[i + 1].x == c[i].x) || (i > 0 && c[i - 1].x == c[i].x);
+}
+
+bool is_kink(const std::vector<contour_point> &c, std::size_t i)
+{
+    if (i == 0 || i + 1 >= c.size() || is_step(c, i)) return false;
+    const double before = (c[i].diameter - c[i - 1].diameter) / (c[i].x - c[i - 1].x);
+    const double after = (c[i + 1].diameter - c[i].diameter) / (c[i + 1].x - c[i].x);
+    // Collinear points, within rounding, make no kink.
+    return std::fabs(after - before) > 1e-9 * (std::fabs(before) + std::fabs(after)) + 1e-12;
+}
+
+// Points inside (from, to) where the section changes its law: the
+// contour's steps and kinks (not points in line with their neighbours,
+// which change nothing), and flute ends.
 void section_breaks(const barrel &b, double from, double to, std::vector<double> &breaks)
 {
     breaks.clear();
     breaks.push_back(from);
     const auto &c = b.contour;
     auto first = std::upper_bound(c.begin(), c.end(), from, [](double x, const contour_point &p) { return x < p.x; });
-    for (auto p = first; p != c.end() && p->x < to; ++p)
-        if (p->x > breaks.back()) breaks.push_back(p->x);
+    for (auto p = first; p != c.end() && p->x < to; ++p) {
+        const std::size_t i = static_cast<std::size_t>(p - c.begin());
+        if (p->x > breaks.back() && (is_step(c, i) || is_kink(c, i))) breaks.push_back(p->x);
+    }
     for (const flute_cut &f : b.flutes)
         for (double x : {f.from, f.to})
             if (x > from && x < to) breaks.push_back(x);
@@ -274,20 +291,6 @@ double diameter_on(const barrel &b, double x, double from, double to)
     const contour_point &p0 = *(q - 1), &p1 = *q;
     if (p1.x <= p0.x) return p1.diameter;
     return p0.diameter + (p1.diameter - p0.diameter) * ((x - p0.x) / (p1.x - p0.x));
-}
-
-bool is_step(const std::vector<contour_point> &c, std::size_t i)
-{
-    return (i + 1 < c.size() && c[i + 1].x == c[i].x) || (i > 0 && c[i - 1].x == c[i].x);
-}
-
-bool is_kink(const std::vector<contour_point> &c, std::size_t i)
-{
-    if (i == 0 || i + 1 >= c.size() || is_step(c, i)) return false;
-    const double before = (c[i].diameter - c[i - 1].diameter) / (c[i].x - c[i - 1].x);
-    const double after = (c[i + 1].diameter - c[i].diameter) / (c[i + 1].x - c[i].x);
-    // Collinear points, within rounding, make no kink.
-    return std::fabs(after - before) > 1e-9 * (std::fabs(before) + std::fabs(after)) + 1e-12;
 }
 
 // Feature points of the barrel: (priority, x); lower priority kept first.
