@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs analyze, sweep and batch on the example barrels with the Windows build
 # under Wine and with the Linux build, and compares what they print: every
-# number within 1e-12 relative, everything else to the letter ("\r\n" read as
-# "\n").
+# number within 1e-12 relative (or of 1, for the shapes scaled to 1; within
+# 1e-4 for the error estimate), everything else to the letter ("\r\n" read
+# as "\n").
 # Usage: run_commands_under_wine.sh path/to/boreflex path/to/boreflex.exe
 set -uo pipefail
 linux=$(realpath "$1")
@@ -40,11 +41,22 @@ for command in "${commands[@]}"; do
 import re, sys
 number = re.compile(r"-?\d+(?:\.\d+)?(?:[eE][-+]?\d+)?")
 linux, windows = (open(name, newline="").read().replace("\r\n", "\n") for name in sys.argv[1:3])
+# The error estimate is the difference of two nearly equal solutions: the C
+# libraries' last bits (asin, for fluting) move it by far more than 1e-12
+# of itself, though never its first digits.
+estimate = re.compile(r'"estimated_error": (\S+?)(?=,?\n)')
+for a, b in zip(estimate.findall(linux), estimate.findall(windows)):
+    x, y = float(a), float(b)
+    if abs(x - y) > 1e-4 * max(abs(x), abs(y)):
+        sys.exit(1)
+linux, windows = (estimate.sub('"estimated_error": #', text) for text in (linux, windows))
 if number.sub("#", linux) != number.sub("#", windows):
     sys.exit(1)
+# Every other number within 1e-12 of itself, or of 1 for the shapes, which
+# are scaled to 1.
 for a, b in zip(number.findall(linux), number.findall(windows)):
     x, y = float(a), float(b)
-    if abs(x - y) > 1e-12 * max(abs(x), abs(y)):
+    if abs(x - y) > 1e-12 * max(abs(x), abs(y), 1):
         sys.exit(1)
 PYTHON
   then
