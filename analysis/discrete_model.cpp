@@ -1,5 +1,6 @@
 #include "analysis/discrete_model.h"
 
+#include "analysis/sums.h"
 #include "model/constants.h"
 
 #include <algorithm>
@@ -196,13 +197,15 @@ void bordered_matrix::multiply(const double *x, double *y) const
 {
     const int b = half_bandwidth;
     for (int i = 0; i < size(); ++i) y[i] = 0;
+    // Row i's part left of the diagonal is summed at once; its mirror, right
+    // of the diagonal, is spread over the rows above, which are done by then.
     for (int i = 0; i < n; ++i) {
         const double *row = &band[static_cast<std::size_t>(i) * (b + 1)];
-        y[i] += row[0] * x[i];
-        for (int d = 1; d <= b && d <= i; ++d) {
-            y[i] += row[d] * x[i - d];
-            y[i - d] += row[d] * x[i];
-        }
+        const double xi = x[i];
+        int top = std::min(b, i);
+        while (top > 0 && row[top] == 0) --top;  // the envelope: a bubble's row is short
+        y[i] += row[0] * xi + dot_backwards(row, &x[i], top);
+        for (int d = 1; d <= top; ++d) y[i - d] += row[d] * xi;
         for (int k = 0; k < rigid; ++k) {
             const double a = border[static_cast<std::size_t>(i) * rigid + k];
             y[i] += a * x[n + k];

@@ -1,5 +1,7 @@
 #include "analysis/eigensolver.h"
 
+#include "analysis/sums.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -191,13 +193,6 @@ double pseudo_random(std::uint64_t &state)
     return static_cast<double>(state >> 11) / 9007199254740992.0 * 2 - 1;
 }
 
-double dot(const double *x, const double *y, int n)
-{
-    double sum = 0;
-    for (int i = 0; i < n; ++i) sum += x[i] * y[i];
-    return sum;
-}
-
 }  // namespace
 
 int bordered_factors::factor(const bordered_matrix &k, const bordered_matrix &m, double sigma)
@@ -209,22 +204,43 @@ int bordered_factors::factor(const bordered_matrix &k, const bordered_matrix &m,
     lower_.assign(static_cast<std::size_t>(n_) * width, 0.0);
     double scale = 0;
     for (int i = 0; i < n_; ++i) scale = std::max(scale, std::fabs(k.at_band(i, 0)) + std::fabs(sigma * m.at_band(i, 0)));
-    int negatives = 0;
-    std::vector<double> ld(width);  // L(i, j) d(j) for the row being factored
+    // The envelope: a row's entries before its first nonzero stay zero in
+    // the factor too. The unknowns come element by element, a node's then
+    // the bubbles', so a bubble's row reaches back only to its element's
+    // first node, well short of the band's edge, and the work left out is
+    // about half of the band's.
+    row_reach_.assign(n_, 0);
+    column_reach_.assign(n_, 0);
     for (int i = 0; i < n_; ++i) {
         double *row = &lower_[static_cast<std::size_t>(i) * width];
-        const int first = std::max(0, i - b_);
-        for (int j = first; j < i; ++j) {
-            double s = k.at_band(i, i - j) - sigma * m.at_band(i, i - j);
-            const double *rj = &lower_[static_cast<std::size_t>(j) * width];
-            for (int c = std::max(first, j - b_); c < j; ++c) s -= ld[c - first] * rj[j - c];
-            ld[j - first] = s;
-            row[i - j] = s / rj[0];
+        for (int d = 0; d <= std::min(b_, i); ++d) row[d] = k.at_band(i, d) - sigma * m.at_band(i, d);
+        int reach = std::min(b_, i);
+        while (reach > 0 && row[reach] == 0) --reach;
+        row_reach_[i] = reach;
+        for (int d = 1; d <= reach; ++d) column_reach_[i - d] = std::max(column_reach_[i - d], d);
+    }
+    // Column by column: each pivot's column scaled, and its outer product
+    // taken from the triangle below it at once. The updates of one column
+    // are independent of each other, so they run at the machine's pace
+    // rather than waiting on one another.
+    int negatives = 0;
+    std::vector<double> ld(width);  // L(j + r, j) d(j) of the column being done
+    for (int j = 0; j < n_; ++j) {
+        const double pivot = lower_[static_cast<std::size_t>(j) * width] =
+            nudged(lower_[static_cast<std::size_t>(j) * width], scale);
+        if (pivot < 0) ++negatives;
+        const int top = column_reach_[j];
+        for (int r = 1; r <= top; ++r) {
+            double &entry = lower_[static_cast<std::size_t>(j + r) * width + r];
+            ld[r] = entry;
+            entry /= pivot;
         }
-        double pivot = k.at_band(i, 0) - sigma * m.at_band(i, 0);
-        for (int j = first; j < i; ++j) pivot -= ld[j - first] * row[i - j];
-        row[0] = nudged(pivot, scale);
-        if (row[0] < 0) ++negatives;
+        const double *BOREFLEX_RESTRICT column = ld.data();
+        for (int r = 1; r <= top; ++r) {
+            double *BOREFLEX_RESTRICT row = &lower_[static_cast<std::size_t>(j + r) * width];  // row[r - s] = A(j + r, j + s)
+            const double l = row[r];
+            for (int s = 1; s <= r; ++s) row[r - s] -= l * column[s];
+        }
     }
     // The border: its coupling through the band's inverse, and the Schur
     // complement of the band, whose pivots count with the band's.
@@ -264,14 +280,16 @@ int bordered_factors::factor(const bordered_matrix &k, const bordered_matrix &m,
 void bordered_factors::solve_band(double *x) const
 {
     const int width = b_ + 1;
-    for (int i = 0; i < n_; ++i) {
-        const double *row = &lower_[static_cast<std::size_t>(i) * width];
-        for (int d = 1; d <= b_ && d <= i; ++d) x[i] -= row[d] * x[i - d];
+    for (int j = 0; j < n_; ++j) {
+        const double xj = x[j];
+        for (int r = 1, top = column_reach_[j]; r <= top; ++r)
+            x[j + r] -= lower_[static_cast<std::size_t>(j + r) * width + r] * xj;
     }
     for (int i = 0; i < n_; ++i) x[i] /= lower_[static_cast<std::size_t>(i) * width];
     for (int i = n_ - 1; i >= 0; --i) {
         const double *row = &lower_[static_cast<std::size_t>(i) * width];
-        for (int d = 1; d <= b_ && d <= i; ++d) x[i - d] -= row[d] * x[i];
+        const double xi = x[i];
+        for (int d = 1, top = row_reach_[i]; d <= top; ++d) x[i - d] -= row[d] * xi;
     }
 }
 
@@ -470,10 +488,11 @@ std::vector<std::vector<double>> rigid_motions(const bordered_matrix &k, const b
 
 // Lanczos on (K - sigma M)^-1 M in the M inner product, every vector kept
 // M-orthogonal to all before it and to the rigid motions; the Ritz values
-// taken again as Rayleigh quotients with K itself. Nothing when it cannot
+// taken again as Rayleigh quotients with K itself where the barrel can move
+// as a rigid body. Nothing when it cannot
 // settle the modes in as many steps as unknowns.
 std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &m, int count, int rigid,
-                               const bordered_factors &shifted)
+                               const bordered_factors &shifted, double shift)
 {
     const int n = k.size();
     const std::vector<std::vector<double>> motions = rigid_motions(k, m, rigid);
@@ -488,16 +507,21 @@ std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &
     std::vector<std::vector<double>> q, mq;
     std::vector<double> alpha, beta;
     std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-    auto orthogonalise = [&](std::vector<double> &w) {
-        for (int pass = 0; pass < 2; ++pass) {
-            for (std::size_t i = 0; i < q.size(); ++i) {
-                const double h = dot(w.data(), mq[i].data(), n);
-                for (int j = 0; j < n; ++j) w[j] -= h * q[i][j];
-            }
-            for (std::size_t i = 0; i < motions.size(); ++i) {
-                const double h = dot(w.data(), m_motions[i].data(), n);
-                for (int j = 0; j < n; ++j) w[j] -= h * motions[i][j];
-            }
+    // Classical Gram-Schmidt: the projections of one pass are independent
+    // of each other. A vector of its own takes two passes, the second
+    // mending what rounding left of the first; a Lanczos step has lost most
+    // of its old directions to the three-term recurrence already, and one
+    // pass leaves it orthogonal to rounding.
+    std::vector<double> projections;
+    auto orthogonalise = [&](std::vector<double> &w, int passes) {
+        for (int pass = 0; pass < passes; ++pass) {
+            projections.clear();
+            for (const auto &v : mq) projections.push_back(dot(w.data(), v.data(), n));
+            for (const auto &v : m_motions) projections.push_back(dot(w.data(), v.data(), n));
+            for (std::size_t i = 0; i < q.size(); ++i)
+                for (int j = 0; j < n; ++j) w[j] -= projections[i] * q[i][j];
+            for (std::size_t i = 0; i < motions.size(); ++i)
+                for (int j = 0; j < n; ++j) w[j] -= projections[q.size() + i] * motions[i][j];
         }
     };
     // Adds w, M-normalised, to the basis; false when nothing of it is left.
@@ -513,7 +537,7 @@ std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &
     };
     std::vector<double> w(n);
     for (int j = 0; j < n; ++j) w[j] = pseudo_random(state);
-    orthogonalise(w);
+    orthogonalise(w, 2);
     if (!push(w, 0)) return {};
     int steps = std::min(most, 2 * wanted + 4);
     std::vector<double> values, vectors;
@@ -521,7 +545,8 @@ std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &
         w = mq[j];
         shifted.solve(w.data());
         alpha.push_back(dot(w.data(), mq[j].data(), n));
-        orthogonalise(w);
+        for (int i = 0; i < n; ++i) w[i] -= alpha[j] * q[j][i] + (j > 0 ? beta[j - 1] * q[j - 1][i] : 0.0);
+        orthogonalise(w, 1);
         const int size = j + 1;
         bool done = size == most;
         double next = 0;
@@ -531,7 +556,7 @@ std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &
             if (next == 0) {
                 // An invariant subspace: a fresh start, orthogonal to it.
                 for (int i = 0; i < n; ++i) w[i] = pseudo_random(state);
-                orthogonalise(w);
+                orthogonalise(w, 2);
                 if (!push(w, 0)) return {};
             }
             beta.push_back(next);
@@ -556,13 +581,21 @@ std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &
         std::vector<double> kx(n), mx(n);
         for (int c = size - 1; c >= size - wanted; --c) {
             eigenpair p{0, std::vector<double>(n, 0.0)};
+            std::fill(mx.begin(), mx.end(), 0.0);
             for (int i = 0; i < size; ++i) {
                 const double s = vectors[static_cast<std::size_t>(i) * size + c];
-                for (int l = 0; l < n; ++l) p.vector[l] += s * q[i][l];
+                for (int l = 0; l < n; ++l) p.vector[l] += s * q[i][l], mx[l] += s * mq[i][l];
             }
-            k.multiply(p.vector.data(), kx.data());
-            m.multiply(p.vector.data(), mx.data());
-            p.value = dot(p.vector.data(), kx.data(), n) / dot(p.vector.data(), mx.data(), n);
+            // Held firmly, the barrel has no value near zero, and the Ritz
+            // value itself is exact to rounding; free to move, a mode on
+            // soft springs is taken from its energy in K, which a rigid
+            // motion does not reach.
+            if (k.rigid == 0) {
+                p.value = shift + 1 / values[c];
+            } else {
+                k.multiply(p.vector.data(), kx.data());
+                p.value = dot(p.vector.data(), kx.data(), n) / dot(p.vector.data(), mx.data(), n);
+            }
             if (!std::isfinite(p.value)) return {};
             pairs.push_back(std::move(p));
         }
@@ -591,7 +624,7 @@ std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordere
 
     // Lanczos first; its modes proven by the inertia of K - mu M just above
     // the last, which counts the eigenvalues below it.
-    std::vector<eigenpair> pairs = lanczos(k, m, count, rigid, shifted);
+    std::vector<eigenpair> pairs = lanczos(k, m, count, rigid, shifted, sigma);
     if (!pairs.empty()) {
         const double last = pairs.back().value, mu = last + 1e-9 * std::fabs(last);
         bordered_factors check;

@@ -10,9 +10,10 @@
 // eigenvalues below mu) proves that no mode was missed; should it not,
 // subspace iteration with a block of vectors takes over, and proves its own.
 //
-// The values are Rayleigh quotients of the Ritz vectors with K itself, in
-// which a rigid motion has no energy at all: modes on soft springs, far
-// below the bending modes, keep their relative accuracy.
+// Where the barrel can move as a rigid body, the values are Rayleigh
+// quotients of the Ritz vectors with K itself, in which a rigid motion has no
+// energy at all: modes on soft springs, far below the bending modes, keep
+// their relative accuracy.
 #pragma once
 
 #include "analysis/discrete_model.h"
@@ -37,6 +38,8 @@ public:
 private:
     int n_ = 0, rigid_ = 0, b_ = 0;
     std::vector<double> lower_;    // lower_[i * (b + 1) + d] = L(i, i - d); d = 0 holds the pivot
+    std::vector<int> row_reach_;     // row i's entries lie within d <= row_reach_[i] of the diagonal
+    std::vector<int> column_reach_;  // column j's, within r <= column_reach_[j] below it
     std::vector<double> coupled_;  // the band's inverse times the border, n by rigid
     double border_[2][2] = {{0, 0}, {0, 0}};  // the border block of the matrix
     double schur_[2][2] = {{0, 0}, {0, 0}};   // its Schur complement, factored as L D L'
