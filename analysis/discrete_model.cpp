@@ -587,6 +587,14 @@ void discrete_model::add_attachments(const barrel &b)
     }
 }
 
+double discrete_model::node_rotation(const std::vector<double> &z, std::size_t node) const
+{
+    const dof_map &m = node < elements.size() ? elements[node].dofs[1] : elements.back().dofs[3];
+    double rotation = 0;
+    for (int s = 0; s < m.count; ++s) rotation += m.coefficient[s] * z[m.index[s]];
+    return rotation;
+}
+
 std::pair<double, double> discrete_model::displacement_and_slope(const std::vector<double> &z, std::size_t e,
                                                                  double xi) const
 {

@@ -95,6 +95,9 @@ public:
 
     // The deflection and the slope dw/dx at x of the motion z.
     std::pair<double, double> displacement_and_slope(const std::vector<double> &z, double x) const;
+    // The rotation unknown at a node (0: the breech) of the motion z: what a
+    // body fixed there turns by.
+    double node_rotation(const std::vector<double> &z, std::size_t node) const;
     // The same inside element e at xi in [-1, 1].
     std::pair<double, double> displacement_and_slope(const std::vector<double> &z, std::size_t e, double xi) const;
 

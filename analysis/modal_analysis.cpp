@@ -13,10 +13,6 @@ namespace {
 
 constexpr int LOWEST_DEGREE = 5, HIGHEST_DEGREE = 12, MOST_ELEMENTS = 256;
 
-struct solution {
-    discrete_model model;
-    std::vector<eigenpair> pairs;  // the elastic ones
-};
 
 // The model of b, from the cache's when only the attachments differ.
 discrete_model model_of(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree,
@@ -41,10 +37,10 @@ discrete_model model_of(const barrel &b, beam_theory theory, const std::vector<d
     return model;
 }
 
-solution solve(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree, int modes,
+modal_basis solve(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree, int modes,
                model_cache *reuse = nullptr)
 {
-    solution s{model_of(b, theory, boundaries, degree, reuse), {}};
+    modal_basis s{model_of(b, theory, boundaries, degree, reuse), {}, {}, {}};
     for (const bordered_matrix *matrix : {&s.model.stiffness, &s.model.mass}) {
         bool finite = true;
         for (double v : matrix->band) finite = finite && std::isfinite(v);
@@ -53,6 +49,7 @@ solution solve(const barrel &b, beam_theory theory, const std::vector<double> &b
     }
     const int rigid = s.model.rigid_body_modes;
     s.pairs = lowest_eigenpairs(s.model.stiffness, s.model.mass, rigid + modes, rigid);
+    s.rigid_motions.assign(s.pairs.begin(), s.pairs.begin() + rigid);
     s.pairs.erase(s.pairs.begin(), s.pairs.begin() + rigid);
     for (const eigenpair &p : s.pairs)
         // Numbers past the range of a double (a modulus of 1e300, say) can
@@ -65,7 +62,7 @@ double frequency_of(double eigenvalue) { return std::sqrt(std::max(eigenvalue, 0
 
 // The largest relative change of the frequencies between two solutions, and
 // never less than rounding leaves.
-double change_between(const solution &coarse, const solution &fine)
+double change_between(const modal_basis &coarse, const modal_basis &fine)
 {
     double worst = 1e-14;
     for (std::size_t i = 0; i < fine.pairs.size(); ++i) {
@@ -199,7 +196,9 @@ std::vector<double> elastic_eigenvalues(const discrete_model &model, int modes)
     return values;
 }
 
-analysis_result analyze(const barrel &b, const analysis_options &options)
+analysis_result analyze(const barrel &b, const analysis_options &options) { return modes_of(b, options).result; }
+
+modal_basis modes_of(const barrel &b, const analysis_options &options)
 {
     check_barrel(b);
     if (options.modes < 1) throw invalid_barrel("at least one mode must be asked for");
@@ -219,7 +218,7 @@ analysis_result analyze(const barrel &b, const analysis_options &options)
     const bool fixed_degree = options.degree > 0, fixed_mesh = options.elements > 0;
     int degree = fixed_degree ? options.degree : LOWEST_DEGREE + 2;
     if (!options.estimate && fixed_degree && fixed_mesh) {
-        const solution only = solve(b, options.theory, boundaries, degree, modes, options.reuse);
+        modal_basis only = solve(b, options.theory, boundaries, degree, modes, options.reuse);
         result.elements = static_cast<int>(only.model.elements.size());
         result.mesh_divisions = count;
         result.degree = degree;
@@ -230,10 +229,11 @@ analysis_result analyze(const barrel &b, const analysis_options &options)
             m.period = 1000 / m.frequency;
             result.modes.push_back(std::move(m));
         }
-        return result;
+        only.result = std::move(result);
+        return only;
     }
-    solution coarse = solve(b, options.theory, boundaries, degree - 2, modes);
-    solution fine = solve(b, options.theory, boundaries, degree, modes);
+    modal_basis coarse = solve(b, options.theory, boundaries, degree - 2, modes);
+    modal_basis fine = solve(b, options.theory, boundaries, degree, modes);
     double error = change_between(coarse, fine);
     while (error > TARGET_ERROR && !fixed_degree) {
         if (degree + 2 <= HIGHEST_DEGREE) {
@@ -267,7 +267,8 @@ analysis_result analyze(const barrel &b, const analysis_options &options)
         m.period = 1000 / m.frequency;
         result.modes.push_back(std::move(m));
     }
-    return result;
+    fine.result = std::move(result);
+    return fine;
 }
 
 }  // namespace analysis

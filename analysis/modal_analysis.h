@@ -5,6 +5,7 @@
 
 #include "analysis/barrel.h"
 #include "analysis/discrete_model.h"
+#include "analysis/eigensolver.h"
 
 #include <array>
 #include <vector>
@@ -70,6 +71,16 @@ constexpr double WORST_ERROR = 1e-6;
 // Throws invalid_barrel when the barrel cannot exist, or its frequencies
 // cannot be had to WORST_ERROR.
 analysis_result analyze(const barrel &b, const analysis_options &options);
+
+// What analyze settles on, for those who go on from the modes (the shot):
+// the discrete model and its eigenpairs, M-normalised.
+struct modal_basis {
+    discrete_model model;
+    std::vector<eigenpair> pairs;          // the elastic modes, lowest first
+    std::vector<eigenpair> rigid_motions;  // the rigid-body motions the supports leave, eigenvalue 0
+    analysis_result result;
+};
+modal_basis modes_of(const barrel &b, const analysis_options &options);
 
 barrel_properties properties_of(const barrel &b);
 

@@ -407,7 +407,7 @@ barrel_file barrel_template::with(const std::vector<override_value> &overrides) 
     }
     const toml::table &root = overrides.empty() ? root_->root : edited;
 
-    r.only_keys(root, "", {"units", "theory", "barrel", "supports", "attachment", "flute"});
+    r.only_keys(root, "", {"units", "theory", "barrel", "supports", "attachment", "flute", "rifle", "load"});
     barrel_file file;
     if (const toml::node *units = root.get("units")) {
         const std::string name = r.string(*units, "units");
@@ -480,6 +480,31 @@ barrel_file barrel_template::with(const std::vector<override_value> &overrides) 
             f.depth = r.required_number(t, "depth", p, quantity::length);
             file.barrel.flutes.push_back(f);
         }
+    }
+    if (const toml::node *node = root.get("rifle")) {
+        const toml::table &t = r.table(*node, "rifle");
+        r.only_keys(t, "rifle.", {"mass", "cg_behind", "cg_below", "inertia", "damping"});
+        analysis::rifle_body rifle;
+        rifle.mass = r.required_number(t, "mass", "rifle.", quantity::mass);
+        rifle.cg_behind = r.required_number(t, "cg_behind", "rifle.", quantity::length);
+        rifle.cg_below = r.required_number(t, "cg_below", "rifle.", quantity::length);
+        rifle.inertia = r.required_number(t, "inertia", "rifle.", quantity::inertia);
+        rifle.damping = r.optional_number(t, "damping", "rifle.", quantity::pure).value_or(rifle.damping);
+        file.rifle = rifle;
+    }
+    if (const toml::node *node = root.get("load")) {
+        const toml::table &t = r.table(*node, "load");
+        r.only_keys(t, "load.", {"bullet", "charge", "velocity", "pressure", "start", "barrel_time", "spread", "range"});
+        analysis::cartridge_load load;
+        load.bullet = r.required_number(t, "bullet", "load.", quantity::small_mass);
+        load.charge = r.required_number(t, "charge", "load.", quantity::small_mass);
+        load.velocity = r.required_number(t, "velocity", "load.", quantity::speed);
+        load.pressure = r.required_number(t, "pressure", "load.", quantity::pressure);
+        load.start = r.required_number(t, "start", "load.", quantity::length);
+        load.barrel_time = r.optional_number(t, "barrel_time", "load.", quantity::pure);
+        load.spread = r.optional_number(t, "spread", "load.", quantity::speed).value_or(load.spread);
+        load.range = r.optional_number(t, "range", "load.", quantity::range).value_or(load.range);
+        file.load = load;
     }
     if (length) {
         try {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/barrel.h"
+#include "analysis/shot.h"
 #include "analysis/discrete_model.h"
 #include "cli/units.h"
 
@@ -36,6 +37,8 @@ struct barrel_file {
     unit_system units = unit_system::inch;        // the file's, for the results
     std::vector<std::optional<attachment_shape>> shapes;  // one for each attachment
     bool custom_material = false;                 // a [barrel.material] rather than a named steel
+    std::optional<analysis::rifle_body> rifle;    // [rifle], for a shot
+    std::optional<analysis::cartridge_load> load; // [load], for a shot
 };
 
 // Sets the number at path (in the file's units) in a barrel read already,

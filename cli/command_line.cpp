@@ -5,6 +5,7 @@
 #include "cli/designs.h"
 #include "cli/interrupt.h"
 #include "cli/output_file.h"
+#include "cli/shot_report.h"
 #include "cli/svg_plots.h"
 
 #include <CLI/CLI.hpp>
@@ -23,7 +24,7 @@ constexpr int EXIT_DONE = 0;
 constexpr int EXIT_BARREL = 1;
 constexpr int EXIT_USAGE = 2;
 
-const char *const COMMANDS[] = {"analyze", "sweep", "batch"};
+const char *const COMMANDS[] = {"analyze", "sweep", "batch", "shot"};
 
 // The one error reporter of the commands: a line on standard error.
 int report_error(int status, const std::string &message)
@@ -90,6 +91,22 @@ int run_analyze(const request &r)
     output_file out(r.output);
     out.write(r.format == "json" ? json_report(result, file.units) : text_report(result, file.units));
     if (plot) plot->commit();
+    out.commit();
+    return EXIT_DONE;
+}
+
+int run_shot(const request &r)
+{
+    check_outputs({{"the barrel file", r.file}}, {{"--output", r.output}});
+    const barrel_template base = barrel_template::read(r.file);
+    const barrel_file file = read_with_overrides(base, r);
+    if (!file.rifle) throw file_error(r.file + ": rifle: is missing: a shot needs the [rifle] table (see docs/shot-model.md)");
+    if (!file.load) throw file_error(r.file + ": load: is missing: a shot needs the [load] table (see docs/shot-model.md)");
+    analysis::shot_options options;
+    options.theory = options_of(r, file, false).theory;
+    const analysis::shot_result result = analysis::simulate_shot(file.barrel, *file.rifle, *file.load, options);
+    output_file out(r.output);
+    out.write(r.format == "json" ? shot_json_report(result) : shot_text_report(result));
     out.commit();
     return EXIT_DONE;
 }
@@ -227,7 +244,7 @@ std::optional<std::string> unknown_command(int argc, char **argv)
     }
     std::string message = "unknown command \"" + excerpt(word) + "\"";
     message += edit_distance(word, nearest) <= 3 ? "; did you mean " + std::string(nearest) + "?" : std::string(".");
-    return message + " The commands are analyze, sweep and batch; with no arguments, the classic dialogue "
+    return message + " The commands are analyze, sweep, batch and shot; with no arguments, the classic dialogue "
                      "(see boreflex --help).";
 }
 
@@ -283,6 +300,15 @@ int run_command_line(int argc, char **argv)
     add_analysis_options(batch, r);
     batch->add_option("--format", r.format, "csv (default) or json")->check(CLI::IsMember({"csv", "json"}));
 
+    CLI::App *shot = app.add_subcommand("shot", "The muzzle's motion while the bullet is in the bore: launch angle "
+                                                "and compensation, from the file's [rifle] and [load]");
+    shot->add_option("FILE", r.file, FILE_HELP)->required();
+    shot->add_option("--theory", r.theory, "Beam theory, overriding the file's (default timoshenko)")
+        ->check(CLI::IsMember({"euler-bernoulli", "timoshenko"}));
+    shot->add_option("--set", r.overrides, "Override one value of the file: PATH=VALUE");
+    shot->add_option("--format", r.format, "text (default) or json")->check(CLI::IsMember({"text", "json"}));
+    shot->add_option("--output", r.output, "Write the results to this file (- or none: standard output)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -298,6 +324,7 @@ int run_command_line(int argc, char **argv)
         if (analyze->parsed()) return run_analyze(r);
         if (sweep->parsed()) return run_sweep(r);
         if (batch->parsed()) return run_batch(r);
+        if (shot->parsed()) return run_shot(r);
     } catch (const file_error &e) {
         return report_error(EXIT_USAGE, e.what());
     } catch (const analysis::invalid_barrel &e) {

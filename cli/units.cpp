@@ -7,6 +7,9 @@ namespace {
 constexpr double INCH = 25.4;                    // mm
 constexpr double POUND = 0.45359237;             // kg
 constexpr double POUND_FORCE = 4.4482216152605;  // N
+constexpr double GRAIN = 0.06479891;             // g
+constexpr double FOOT = 0.3048;                  // m
+constexpr double PSI = 6894.757293168 * 1e-6;    // MPa
 
 }  // namespace
 
@@ -21,6 +24,10 @@ double to_program_units(double value, quantity kind, unit_system units)
     case quantity::turning_stiffness: return value / (POUND_FORCE * INCH);
     case quantity::modulus: return value * INCH * INCH / POUND_FORCE;  // N/mm² to lbf/in²
     case quantity::weight_density: return value / POUND * 1e-9 * INCH * INCH * INCH;  // kg/m³ to lb/in³
+    case quantity::small_mass: return value / GRAIN;
+    case quantity::speed: return value / FOOT;
+    case quantity::pressure: return value / PSI;
+    case quantity::range: return value / (3 * FOOT);
     case quantity::pure: return value;
     }
     return value;

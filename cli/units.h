@@ -29,6 +29,10 @@ enum class quantity {
     turning_stiffness,  // rotational spring
     modulus,
     weight_density,   // a steel's, into lb/in³
+    small_mass,       // a bullet's or a charge's: grams into grains
+    speed,            // m/s into ft/s
+    pressure,         // MPa into psi
+    range,            // m into yards
     pure,             // no unit
 };
 

@@ -130,7 +130,7 @@ TEST(AnalyzeCommand, AMissingFileOrAFolderIsStatusTwo)
         {{"analyze", "/nonexistent/barrel.toml"}, "/nonexistent/barrel.toml: cannot be read: No such file or directory"},
         {{"analyze", EXAMPLES_DIR}, std::string(EXAMPLES_DIR) + ": is a folder; give the barrel file (.toml) in it"},
         {{"analyse", "barrel.toml"}, "unknown command \"analyse\"; did you mean analyze?"},
-        {{"frobnicate"}, "unknown command \"frobnicate\". The commands are analyze, sweep and batch"},
+        {{"frobnicate"}, "unknown command \"frobnicate\". The commands are analyze, sweep, batch and shot"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments[0]);

@@ -1,0 +1,17 @@
+// What "boreflex shot" prints: the load, the three exits and what they mean
+// for the point of impact, as text for people or JSON for scripts.
+#pragma once
+
+#include "analysis/shot.h"
+
+#include <string>
+
+namespace cli {
+
+// Angles in minutes of angle (1 MOA = pi/10800 rad).
+double moa(double radians);
+
+std::string shot_text_report(const analysis::shot_result &result);
+std::string shot_json_report(const analysis::shot_result &result);
+
+}  // namespace cli
