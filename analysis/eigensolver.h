@@ -34,6 +34,9 @@ public:
     int factor(const bordered_matrix &k, const bordered_matrix &m, double sigma);
     // x := (K - sigma M)^-1 x.
     void solve(double *x) const;
+    // The same with the band alone, over the n deflections: with sigma 0,
+    // the barrel held at its reference end.
+    void solve_band(double *x) const;
 
 private:
     int n_ = 0, rigid_ = 0, b_ = 0;
@@ -44,7 +47,6 @@ private:
     double border_[2][2] = {{0, 0}, {0, 0}};  // the border block of the matrix
     double schur_[2][2] = {{0, 0}, {0, 0}};   // its Schur complement, factored as L D L'
     std::vector<double> border_column_;       // the border of the matrix, n by rigid
-    void solve_band(double *x) const;
 };
 
 // The count lowest eigenpairs, in increasing order, the first rigid of them

@@ -1,5 +1,6 @@
 #include "analysis/shot.h"
 
+#include "analysis/eigensolver.h"
 #include "analysis/modal_analysis.h"
 #include "model/constants.h"
 
@@ -127,8 +128,51 @@ free_modes free_modes_of(const barrel &free_barrel, beam_theory theory, double c
         modes.muzzle_slope.push_back(slope);
     };
     for (const eigenpair &p : basis.rigid_motions) add(p);
+    std::vector<const eigenpair *> kept;
     for (std::size_t i = 0; i < basis.pairs.size(); ++i)
-        if (static_cast<int>(i) < least_modes || basis.result.modes[i].frequency <= cutoff_hz) add(basis.pairs[i]);
+        if (static_cast<int>(i) < least_modes || basis.result.modes[i].frequency <= cutoff_hz) {
+            add(basis.pairs[i]);
+            kept.push_back(&basis.pairs[i]);
+        }
+
+    // The modes left out, quasi-statically. A unit moment on the breech's
+    // rotation is the load e; with the rigid motions R (M-normalised), the
+    // elastic flexibility is (I - R R'M) G (I - M R R'), G the flexibility
+    // of the barrel held at its reference end, which is the band of K
+    // alone. From it the kept modes' own share, phi phi'e / omega^2, goes.
+    const discrete_model &model = basis.model;
+    const bordered_matrix &k = model.stiffness, &m = model.mass;
+    const int size = k.size();
+    std::vector<double> e(size, 0.0), load(size), product(size);
+    const dof_map &breech = model.elements.front().dofs[1];
+    for (int s = 0; s < breech.count; ++s) e[breech.index[s]] += breech.coefficient[s];
+    load = e;
+    for (const eigenpair &r : basis.rigid_motions) {
+        m.multiply(r.vector.data(), product.data());
+        double along = 0;
+        for (int i = 0; i < size; ++i) along += r.vector[i] * e[i];
+        for (int i = 0; i < size; ++i) load[i] -= product[i] * along;
+    }
+    bordered_factors held;
+    held.factor(k, m, 0);
+    std::vector<double> u = load;
+    held.solve_band(u.data());
+    for (int i = k.n; i < size; ++i) u[i] = 0;
+    m.multiply(u.data(), product.data());
+    for (const eigenpair &r : basis.rigid_motions) {
+        double along = 0;
+        for (int i = 0; i < size; ++i) along += r.vector[i] * product[i];
+        for (int i = 0; i < size; ++i) u[i] -= r.vector[i] * along;
+    }
+    for (const eigenpair *p : kept) {
+        double along = 0;
+        for (int i = 0; i < size; ++i) along += p->vector[i] * e[i];
+        for (int i = 0; i < size; ++i) u[i] -= p->vector[i] * along / p->value;
+    }
+    const auto [w, slope] = model.displacement_and_slope(u, length);
+    modes.residual_displacement = w;
+    modes.residual_slope = slope;
+    modes.residual_rotation = model.node_rotation(u, 0);
     return modes;
 }
 
@@ -166,6 +210,16 @@ moment_response respond_to_breech_moment(const free_modes &modes, double damping
             r.muzzle_angle[k + 1] += q * modes.muzzle_slope[i];
             r.breech_angle[k + 1] += q * phi;
         }
+    }
+    // The modes above the cut-off follow the moment at once; at each time,
+    // the moment as the step before it ends (the bullet still in the bore
+    // at its exit).
+    for (std::size_t k = 0; k < intervals; ++k) {
+        const double now = moment[k][1], rate = (moment[k][1] - moment[k][0]) / step;
+        r.muzzle_displacement[k + 1] += modes.residual_displacement * now;
+        r.muzzle_velocity[k + 1] += modes.residual_displacement * rate;
+        r.muzzle_angle[k + 1] += modes.residual_slope * now;
+        r.breech_angle[k + 1] += modes.residual_rotation * now;
     }
     return r;
 }
@@ -207,14 +261,11 @@ shot_result simulate_shot(const barrel &b, const rifle_body &rifle, const cartri
     body.overhang = -rifle.cg_behind;
     body.inertia = rifle.inertia + rifle.mass * rifle.cg_below * rifle.cg_below * (1 - rifle.mass / total);
     free.attachments.push_back(body);
-    const free_modes modes = free_modes_of(free, options.theory, options.cutoff_hz, options.least_modes);
-    result.modes_used = static_cast<int>(modes.omega.size()) - 2;
-    result.highest_frequency = modes.omega.back() / (2 * pi());
     const double lever = rifle.cg_below * rifle.mass / total;  // in: moment per pound of recoil force
 
     // One shot at muzzle velocity ratio times the load's; history to
     // until times its barrel time.
-    auto fire = [&](double ratio, double until, shot_exit &exit, shot_history *history) {
+    auto fire = [&](const free_modes &modes, double ratio, double until, shot_exit &exit, shot_history *history) {
         const leduc_travel travel = result.leduc.at_velocity(ratio);
         const double te = travel.exit_time();
         const int in_bore = options.steps_in_bore;
@@ -255,10 +306,32 @@ shot_result simulate_shot(const barrel &b, const rifle_body &rifle, const cartri
             }
         }
     };
+    // The cut-off: the modes above it still ring at the start, where the
+    // force rises steeply, and the launch angle is often a small difference
+    // of two larger terms. Doubled from the least asked until the launch
+    // angle settles to 1e-5 of itself (or a billionth of a radian), a
+    // bounded number of times.
+    double cutoff = options.cutoff_hz;
+    free_modes modes = free_modes_of(free, options.theory, cutoff, options.least_modes);
+    shot_exit settled;
+    fire(modes, 1, 1, settled, nullptr);
+    for (int doubling = 0; doubling < 4; ++doubling) {
+        free_modes more = free_modes_of(free, options.theory, 2 * cutoff, options.least_modes);
+        shot_exit next;
+        fire(more, 1, 1, next, nullptr);
+        const double change = std::fabs(next.launch_angle - settled.launch_angle);
+        modes = std::move(more);
+        cutoff *= 2;
+        settled = next;
+        if (change <= 1e-5 * std::fabs(next.launch_angle) + 1e-9) break;
+    }
+    result.modes_used = static_cast<int>(modes.omega.size()) - 2;
+    result.highest_frequency = modes.omega.back() / (2 * pi());
+    result.cutoff = cutoff;
     const double spread = load.spread / load.velocity;
-    fire(1 - spread, 1, result.exits[0], nullptr);
-    fire(1, 1.5, result.exits[1], &result.history);
-    fire(1 + spread, 1, result.exits[2], nullptr);
+    fire(modes, 1 - spread, 1, result.exits[0], nullptr);
+    fire(modes, 1, 1.5, result.exits[1], &result.history);
+    fire(modes, 1 + spread, 1, result.exits[2], nullptr);
     result.barrel_time = result.exits[1].time;
     result.recoil_impulse = ejecta * (result.leduc.velocity(result.leduc.travel) - result.leduc.velocity(result.leduc.s0));
 

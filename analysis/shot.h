@@ -57,7 +57,7 @@ leduc_travel leduc_for(const barrel &b, const cartridge_load &load);
 
 struct shot_options {
     beam_theory theory = beam_theory::timoshenko;
-    double cutoff_hz = 20000;  // elastic modes up to here,
+    double cutoff_hz = 20000;  // elastic modes up to here at least (more while the launch angle moves),
     int least_modes = 10;      // and at least this many
     int steps_in_bore = 2000;  // time steps while the bullet is in the bore
 };
@@ -94,6 +94,7 @@ struct shot_result {
     int modes_used = 0;             // elastic
     double time_step = 0;           // s
     double highest_frequency = 0;   // Hz, of the modes used
+    double cutoff = 0;              // Hz: the modes up to here were used
 };
 
 // Throws invalid_barrel for a rifle the model does not hold (a breech not
@@ -108,6 +109,11 @@ struct free_modes {
     std::vector<double> omega;            // rad/s
     std::vector<double> breech_rotation;  // what a body fixed at the breech turns by
     std::vector<double> muzzle_displacement, muzzle_slope;
+    // The modes above the cut-off answer a moment on the breech as springs
+    // would, without inertia: per unit of moment, the muzzle's displacement
+    // and slope and the breech's rotation that they add (the elastic
+    // flexibility with inertia relief, less the kept modes' share).
+    double residual_displacement = 0, residual_slope = 0, residual_rotation = 0;
 };
 free_modes free_modes_of(const barrel &free_barrel, beam_theory theory, double cutoff_hz, int least_modes);
 

@@ -31,7 +31,7 @@ std::string shot_text_report(const analysis::shot_result &r)
                    "recoil impulse %.4g lbf*s in the bore\n",
                    r.barrel_time * 1000, r.peak_pressure, r.peak_pressure_at, r.recoil_impulse);
     text += format("Model: %d elastic modes up to %.0f Hz and the two rigid-body motions, time step %.3f us\n\n",
-                   r.modes_used, r.highest_frequency, r.time_step * 1e6);
+                   r.modes_used, r.cutoff, r.time_step * 1e6);
     text += " velocity ft/s   exit ms   muzzle angle MOA   muzzle velocity in/s   launch angle MOA (mrad)   rifle angle MOA\n";
     for (const analysis::shot_exit &e : r.exits)
         text += format("%14.1f %9.4f %18.4f %22.4f %10.4f (%.5f) %17.4f\n", e.velocity, e.time * 1000,
@@ -82,6 +82,7 @@ std::string shot_json_report(const analysis::shot_result &r)
     history["force_lbf"] = r.history.force;
     j["history"] = history;
     j["modes_used"] = r.modes_used;
+    j["cutoff_hz"] = r.cutoff;
     j["time_step_us"] = r.time_step * 1e6;
     return j.dump(2) + "\n";
 }

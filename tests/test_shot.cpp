@@ -142,10 +142,14 @@ TEST(ShotTransient, FreeTubeMatchesTheClosedFormSeries)
     std::vector<std::array<double, 2>> moment(steps);
     auto m_at = [&](double t) { return t < pulse ? m0 * std::sin(omega_pulse * t) : 0.0; };
     for (int k = 0; k < steps; ++k) moment[k] = {m_at(k * h), m_at((k + 1) * h)};
-    const moment_response r = respond_to_breech_moment(modes, 0, moment, h);
+    free_modes kept_only = modes;  // the modes past the last left out
+    kept_only.residual_displacement = kept_only.residual_slope = kept_only.residual_rotation = 0;
+    const moment_response r = respond_to_breech_moment(kept_only, 0, moment, h);
+    const moment_response corrected = respond_to_breech_moment(modes, 0, moment, h);
 
-    // The series, each term's response to the half sine in closed form.
-    auto series = [&](double t) {
+    // The series to its terms-th bending mode, each term's response to the
+    // half sine in closed form.
+    auto series = [&](double t, int terms) {
         double w = 0, angle = 0;
         auto add = [&](double omega, double phi0, double phi_l, double slope_l) {
             double q;
@@ -173,33 +177,43 @@ TEST(ShotTransient, FreeTubeMatchesTheClosedFormSeries)
         const double rotation_norm = std::sqrt(mu * std::pow(length, 3) / 12);
         add(0, 0, 1 / std::sqrt(mu * length), 0);
         add(0, 1 / rotation_norm, (length / 2) / rotation_norm, 1 / rotation_norm);
-        for (int n = 1; n <= BENDING; ++n) {
-            // The n-th root of cos x cosh x = 1, by Newton from (n + 1/2) pi.
+        for (int n = 1; n <= terms; ++n) {
+            // The n-th root of cos x cosh x = 1: by Newton from (n + 1/2) pi,
+            // which past the first few is the root to rounding.
             double x = (n + 0.5) * pi();
-            for (int i = 0; i < 50; ++i)
+            for (int i = 0; i < 50 && n < 8; ++i)
                 x -= (std::cos(x) * std::cosh(x) - 1) / (std::cos(x) * std::sinh(x) - std::sin(x) * std::cosh(x));
-            const double beta = x / length;
-            // Written with the growing exponential's coefficient 1 - sigma
-            // (about e^-x) apart, so that high modes do not cancel away.
-            const double sigma = (std::cosh(x) - std::cos(x)) / (std::sinh(x) - std::sin(x));
-            const double rest = (std::cos(x) - std::sin(x) - std::exp(-x)) / (std::sinh(x) - std::sin(x));  // 1 - sigma
+            const double beta = x / length, ex = std::exp(-x);
+            // sigma = (cosh x - cos x) / (sinh x - sin x), and the growing
+            // exponential's coefficient 1 - sigma (about e^-x) written
+            // apart, both scaled by e^-x so that nothing overflows.
+            const double denominator = 1 - ex * ex - 2 * std::sin(x) * ex;
+            const double sigma = (1 + ex * ex - 2 * std::cos(x) * ex) / denominator;
+            auto growing = [&](double u) { return (std::cos(x) - std::sin(x) - ex) * std::exp(u - x) / denominator; };
             auto phi = [&](double y) {
                 const double u = beta * y;
-                return std::cos(u) - sigma * std::sin(u) + 0.5 * (1 + sigma) * std::exp(-u) + 0.5 * rest * std::exp(u);
+                return std::cos(u) - sigma * std::sin(u) + 0.5 * (1 + sigma) * std::exp(-u) + growing(u);
             };
             auto slope = [&](double y) {
                 const double u = beta * y;
-                return beta * (-std::sin(u) - sigma * std::cos(u) - 0.5 * (1 + sigma) * std::exp(-u) + 0.5 * rest * std::exp(u));
+                return beta * (-std::sin(u) - sigma * std::cos(u) - 0.5 * (1 + sigma) * std::exp(-u) + growing(u));
             };
-            const double norm = std::sqrt(mu * simpson([&](double y) { return phi(y) * phi(y); }, 0, length, 4000));
+            const double norm = std::sqrt(mu * length);  // the integral of phi^2 is L
             add(beta * beta * std::sqrt(ei / mu), slope(0) / norm, phi(length) / norm, slope(length) / norm);
         }
         return std::pair{w, angle};
     };
     for (int k : {1000, 2000, 2666, 3500, 4000}) {
-        const auto [w, angle] = series(k * h);
+        const auto [w, angle] = series(k * h, BENDING);
         EXPECT_NEAR(r.muzzle_displacement[k], w, 1e-6 * std::fabs(w)) << "t = " << k * h;
         EXPECT_NEAR(r.muzzle_angle[k], angle, 1e-6 * std::fabs(angle)) << "t = " << k * h;
+        // While the moment acts, the modes left out, taken quasi-statically,
+        // bring the 24 modes to the series of 2000 terms more than ten times
+        // closer.
+        if (k * h > 0.9 * pulse) continue;
+        const auto [w_all, angle_all] = series(k * h, 2000);
+        EXPECT_LT(std::fabs(corrected.muzzle_displacement[k] - w_all), 0.1 * std::fabs(r.muzzle_displacement[k] - w_all));
+        EXPECT_LT(std::fabs(corrected.muzzle_angle[k] - angle_all), 0.1 * std::fabs(r.muzzle_angle[k] - angle_all));
     }
 }
 
@@ -233,6 +247,19 @@ TEST(Shot, AStiffBarrelPitchesAsARigidRifle)
     }, std::log(l.s0), std::log(l.travel), 20000) / pitch_inertia;
     EXPECT_NEAR(r.exits[1].muzzle_angle, pitch, 1e-4 * pitch);
     EXPECT_NEAR(r.exits[1].rifle_angle, pitch, 1e-4 * pitch);
+}
+
+TEST(Shot, HalvingTheStepAndDoublingTheCutOffMoveTheLaunchAngleLittle)
+{
+    const barrel b = tube(22, 1.25, 0.243);
+    const shot_result base = simulate_shot(b, benchrest_rifle(), benchrest_load(), {});
+    shot_options finer_step, higher_cutoff;
+    finer_step.steps_in_bore = 4000;
+    higher_cutoff.cutoff_hz = 40000;
+    for (const shot_options &o : {finer_step, higher_cutoff}) {
+        const double j = simulate_shot(b, benchrest_rifle(), benchrest_load(), o).exits[1].launch_angle;
+        EXPECT_NEAR(base.exits[1].launch_angle, j, 1e-4 * std::fabs(j)) << o.steps_in_bore << " steps, " << o.cutoff_hz << " Hz";
+    }
 }
 
 struct bad_shot_case {
