@@ -295,8 +295,8 @@ shot_result simulate_shot(const barrel &b, const rifle_body &rifle, const cartri
         exit.muzzle_velocity = r.muzzle_velocity[in_bore];
         exit.launch_angle = exit.muzzle_angle + exit.muzzle_velocity / v;
         exit.rifle_angle = r.breech_angle[in_bore];
+        if (ratio == 1) result.time_step = h;
         if (history) {
-            result.time_step = h;
             for (int k = 0; k <= total_steps; ++k) {
                 history->time.push_back(k * h);
                 history->muzzle_angle.push_back(r.muzzle_angle[k]);
@@ -308,30 +308,38 @@ shot_result simulate_shot(const barrel &b, const rifle_body &rifle, const cartri
     };
     // The cut-off: the modes above it still ring at the start, where the
     // force rises steeply, and the launch angle is often a small difference
-    // of two larger terms. Doubled from the least asked until the launch
-    // angle settles to 1e-5 of itself (or a billionth of a radian), a
-    // bounded number of times.
+    // of two larger terms, its change with velocity a smaller one still.
+    // Doubled from the least asked until both settle (the launch angle to
+    // 1e-5 of itself, its change over the spread to 1e-3 of itself, or
+    // each to a billionth of a radian), a bounded number of times.
+    const double spread = load.spread / load.velocity;
+    auto exits_with = [&](const free_modes &modes, std::array<shot_exit, 3> &exits) {
+        fire(modes, 1 - spread, 1, exits[0], nullptr);
+        fire(modes, 1, 1, exits[1], nullptr);
+        fire(modes, 1 + spread, 1, exits[2], nullptr);
+    };
     double cutoff = options.cutoff_hz;
     free_modes modes = free_modes_of(free, options.theory, cutoff, options.least_modes);
-    shot_exit settled;
-    fire(modes, 1, 1, settled, nullptr);
+    std::array<shot_exit, 3> settled;
+    exits_with(modes, settled);
     for (int doubling = 0; doubling < 4; ++doubling) {
         free_modes more = free_modes_of(free, options.theory, 2 * cutoff, options.least_modes);
-        shot_exit next;
-        fire(more, 1, 1, next, nullptr);
-        const double change = std::fabs(next.launch_angle - settled.launch_angle);
+        std::array<shot_exit, 3> next;
+        exits_with(more, next);
+        const double change = std::fabs(next[1].launch_angle - settled[1].launch_angle);
+        const double slope = next[2].launch_angle - next[0].launch_angle;
+        const double slope_change = std::fabs(slope - (settled[2].launch_angle - settled[0].launch_angle));
         modes = std::move(more);
         cutoff *= 2;
         settled = next;
-        if (change <= 1e-5 * std::fabs(next.launch_angle) + 1e-9) break;
+        if (change <= 1e-5 * std::fabs(next[1].launch_angle) + 1e-9 && slope_change <= 1e-3 * std::fabs(slope) + 1e-9)
+            break;
     }
     result.modes_used = static_cast<int>(modes.omega.size()) - 2;
     result.highest_frequency = modes.omega.back() / (2 * pi());
     result.cutoff = cutoff;
-    const double spread = load.spread / load.velocity;
-    fire(modes, 1 - spread, 1, result.exits[0], nullptr);
-    fire(modes, 1, 1.5, result.exits[1], &result.history);
-    fire(modes, 1 + spread, 1, result.exits[2], nullptr);
+    for (int i = 0; i < 3; ++i) result.exits[i] = settled[i];
+    if (options.history) fire(modes, 1, 1.5, result.exits[1], &result.history);
     result.barrel_time = result.exits[1].time;
     result.recoil_impulse = ejecta * (result.leduc.velocity(result.leduc.travel) - result.leduc.velocity(result.leduc.s0));
 

@@ -60,6 +60,7 @@ struct shot_options {
     double cutoff_hz = 20000;  // elastic modes up to here at least (more while the launch angle moves),
     int least_modes = 10;      // and at least this many
     int steps_in_bore = 2000;  // time steps while the bullet is in the bore
+    bool history = true;       // the shot at V sampled to 1.5 barrel times; not for the many shots of a sweep
 };
 
 struct shot_exit {

@@ -46,6 +46,7 @@ struct request {
     std::string plot, output;
     std::vector<std::string> varied;  // sweep
     std::string designs;              // batch
+    bool shot = false;                // sweep and batch: shots rather than modes
 };
 
 std::vector<override_value> overrides_of(const request &r)
@@ -97,7 +98,7 @@ int run_analyze(const request &r)
 
 int run_shot(const request &r)
 {
-    check_outputs({{"the barrel file", r.file}}, {{"--output", r.output}});
+    check_outputs({{"the barrel file", r.file}}, {{"--output", r.output}, {"--plot", r.plot}});
     const barrel_template base = barrel_template::read(r.file);
     const barrel_file file = read_with_overrides(base, r);
     if (!file.rifle) throw file_error(r.file + ": rifle: is missing: a shot needs the [rifle] table (see docs/shot-model.md)");
@@ -105,8 +106,14 @@ int run_shot(const request &r)
     analysis::shot_options options;
     options.theory = options_of(r, file, false).theory;
     const analysis::shot_result result = analysis::simulate_shot(file.barrel, *file.rifle, *file.load, options);
+    std::optional<output_file> plot;
+    if (!r.plot.empty()) {
+        plot.emplace(r.plot);
+        plot->write(shot_plot(result, file.barrel.bore));
+    }
     output_file out(r.output);
     out.write(r.format == "json" ? shot_json_report(result) : shot_text_report(result));
+    if (plot) plot->commit();
     out.commit();
     return EXIT_DONE;
 }
@@ -124,6 +131,8 @@ int run_designs_and_write(const request &r, const barrel_template &base, design_
 {
     const std::vector<override_value> common = overrides_of(r);
     const barrel_file file = read_with_overrides(base, r);  // the errors of the file and --set first
+    if (r.shot && !file.rifle) throw file_error(r.file + ": rifle: is missing: --shot needs the [rifle] table (see docs/shot-model.md)");
+    if (r.shot && !file.load) throw file_error(r.file + ": load: is missing: --shot needs the [load] table (see docs/shot-model.md)");
     if (designs.count() > 0) {
         design first = designs.next();
         check_paths(base, common, first, where);
@@ -141,25 +150,37 @@ int run_designs_and_write(const request &r, const barrel_template &base, design_
     std::optional<output_file> plot;
     if (plotting) plot.emplace(r.plot);
     output_file out(r.output);
-    design_writer writer(out, json, designs.paths(), r.modes, file.units);
+    design_writer writer(out, json, designs.paths(), r.modes, file.units, r.shot);
     std::vector<double> frequencies;  // design by design, r.modes each; NaN where a design failed
     std::size_t failed = 0;
     const analysis::analysis_options options = options_of(r, file, json);
+    std::optional<analysis::shot_options> shot;
+    if (r.shot) {
+        shot.emplace();
+        shot->theory = options.theory;
+        shot->history = false;
+    }
+    const int columns = r.shot ? 1 : r.modes;  // plotted a design
     stop_gracefully(true);
     const std::size_t written =
-        run_designs(base, common, designs, options, true, [&](const design &d, const design_outcome &o) {
+        run_designs(base, common, designs, options, shot, true, [&](const design &d, const design_outcome &o) {
             writer.add(d, o);
-            if (!o.result) ++failed;
+            if (o.failed()) ++failed;
             if (plotting)
-                for (int i = 0; i < r.modes; ++i)
+                for (int i = 0; i < columns; ++i)
                     frequencies.push_back(o.result ? o.result->modes[i].frequency
+                                          : o.shot ? o.shot->compensation
                                                    : std::numeric_limits<double>::quiet_NaN());
         });
     writer.finish();
     if (plot) {
         std::vector<std::string> labels;
         for (const varied_path &v : *plotted) labels.push_back(describe_path(v.path, file));
-        plot->write(sweep_plot(*plotted, labels, frequencies, r.modes, file.units));
+        if (r.shot)
+            plot->write(sweep_plot(*plotted, labels, frequencies, {"compensation"}, file.units, "Compensation",
+                                   plotted_line{1, "full compensation"}));
+        else
+            plot->write(sweep_plot(*plotted, labels, frequencies, frequency_labels(r.modes), file.units, "Frequencies"));
         plot->commit();
     }
     out.commit();
@@ -290,6 +311,8 @@ int run_command_line(int argc, char **argv)
     sweep->add_option("--vary", r.varied, "PATH=FROM:TO:STEP; several make a grid, the first varying slowest")
         ->required();
     add_analysis_options(sweep, r);
+    sweep->add_flag("--shot", r.shot, "Shots rather than modes, from the file's [rifle] and [load]; with --plot, "
+                                      "the compensation against the varied value (a tuner chart)");
     sweep->add_option("--format", r.format, "csv (default) or json")->check(CLI::IsMember({"csv", "json"}));
     sweep->add_option("--plot", r.plot, "Draw the frequencies against the varied values into this SVG file");
 
@@ -298,6 +321,7 @@ int run_command_line(int argc, char **argv)
     batch->add_option("DESIGNS", r.designs, "CSV (comma or semicolon): a header of paths, one design a row")
         ->required();
     add_analysis_options(batch, r);
+    batch->add_flag("--shot", r.shot, "Shots rather than modes, from the file's [rifle] and [load]");
     batch->add_option("--format", r.format, "csv (default) or json")->check(CLI::IsMember({"csv", "json"}));
 
     CLI::App *shot = app.add_subcommand("shot", "The muzzle's motion while the bullet is in the bore: launch angle "
@@ -308,6 +332,8 @@ int run_command_line(int argc, char **argv)
     shot->add_option("--set", r.overrides, "Override one value of the file: PATH=VALUE");
     shot->add_option("--format", r.format, "text (default) or json")->check(CLI::IsMember({"text", "json"}));
     shot->add_option("--output", r.output, "Write the results to this file (- or none: standard output)");
+    shot->add_option("--plot", r.plot, "Draw the muzzle's and the rifle's angles and the breech pressure against "
+                                       "time into this SVG file");
 
     try {
         app.parse(argc, argv);

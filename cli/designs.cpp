@@ -1,10 +1,13 @@
 #include "cli/designs.h"
 
+#include "cli/shot_report.h"
+
 #include "cli/interrupt.h"
 #include "cli/json_modes.h"
 #include "platform/console.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -60,7 +63,8 @@ private:
 // again too, for a message in its own units.
 design_outcome run_design(const barrel_template &base, const barrel_file &prepared,
                           const std::vector<override_value> &common, const design &d,
-                          const analysis::analysis_options &options)
+                          const analysis::analysis_options &options,
+                          const std::optional<analysis::shot_options> &shot = std::nullopt)
 {
     design_outcome outcome;
     auto read_again = [&] {
@@ -88,7 +92,12 @@ design_outcome run_design(const barrel_template &base, const barrel_file &prepar
             }
         }
         try {
-            outcome.result = analysis::analyze(file.barrel, options);
+            if (shot) {
+                if (!file.rifle || !file.load) throw file_error("a shot needs the [rifle] and [load] tables");
+                outcome.shot = analysis::simulate_shot(file.barrel, *file.rifle, *file.load, *shot);
+            } else {
+                outcome.result = analysis::analyze(file.barrel, options);
+            }
         } catch (const analysis::invalid_barrel &) {
             if (set && file.units != unit_system::inch) read_again();
             throw;
@@ -178,8 +187,8 @@ std::string number_text(double value)
 }
 
 std::size_t run_designs(const barrel_template &base, const std::vector<override_value> &common, design_source &source,
-                        const analysis::analysis_options &options, bool progress,
-                        const std::function<void(const design &, const design_outcome &)> &finished)
+                        const analysis::analysis_options &options, const std::optional<analysis::shot_options> &shot,
+                        bool progress, const std::function<void(const design &, const design_outcome &)> &finished)
 {
     // Blocks big enough to keep every core busy, small enough that a block
     // held in memory costs nothing.
@@ -188,7 +197,7 @@ std::size_t run_designs(const barrel_template &base, const std::vector<override_
     progress_bar bar(progress, total);
     const barrel_file prepared = base.with(common);
     analysis::analysis_options each = options;
-    if (options.elements == 0 && options.degree == 0 && options.estimate) {
+    if (!shot && options.elements == 0 && options.degree == 0 && options.estimate) {
         // The finest mesh and highest degree the extreme designs need serve
         // every design, with one solution each. The estimate of an analysis
         // is the change from two degrees below its own: the error of that
@@ -225,7 +234,7 @@ std::size_t run_designs(const barrel_template &base, const std::vector<override_
 #pragma omp for schedule(dynamic, 4)
             for (long i = 0; i < static_cast<long>(size); ++i) {
                 if (interruption()) continue;
-                outcomes[i] = run_design(base, prepared, common, designs[i], own);
+                outcomes[i] = run_design(base, prepared, common, designs[i], own, shot);
                 done[i] = 1;
                 const std::size_t now_done = ++count;
                 if (i % 8 == 0) {
@@ -427,14 +436,30 @@ design design_table::next()
     return d;
 }
 
+namespace {
+
+// The columns of a design's shot, and their values.
+const char *const SHOT_COLUMNS[] = {"barrel_time_ms", "launch_angle_moa", "launch_moa_per_fps", "vertical_in_per_fps",
+                                    "compensation"};
+std::array<double, 5> shot_values(const analysis::shot_result &r)
+{
+    return {r.barrel_time * 1000, moa(r.exits[1].launch_angle), moa(r.launch_per_velocity), r.vertical_per_velocity,
+            r.compensation};
+}
+
+}  // namespace
+
 design_writer::design_writer(output_file &out, bool json, const std::vector<std::string> &paths, int modes,
-                             unit_system units)
-    : out_(out), json_(json), paths_(paths), modes_(modes), units_(units)
+                             unit_system units, bool shot)
+    : out_(out), json_(json), paths_(paths), modes_(modes), units_(units), shot_(shot)
 {
     if (json_) return;
     std::string header;
     for (const std::string &p : paths_) header += csv_field(p) + ",";
-    for (int i = 1; i <= modes_; ++i) header += "f" + std::to_string(i) + ",";
+    if (shot_)
+        for (const char *column : SHOT_COLUMNS) header += std::string(column) + ",";
+    else
+        for (int i = 1; i <= modes_; ++i) header += "f" + std::to_string(i) + ",";
     out_.write(header + "error\n");
 }
 
@@ -448,6 +473,8 @@ void design_writer::add(const design &d, const design_outcome &o)
             else entry[paths_[i]] = d.values[i].text;
         }
         if (o.result) entry["modes"] = modes_json(to_file_units(*o.result, units_).modes, false);
+        else if (o.shot)
+            for (std::size_t i = 0; i < std::size(SHOT_COLUMNS); ++i) entry[SHOT_COLUMNS[i]] = shot_values(*o.shot)[i];
         else entry["error"] = o.error;
         // The entry as an element of an array dumped with an indent of 2.
         const std::string dumped = entry.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -455,7 +482,11 @@ void design_writer::add(const design &d, const design_outcome &o)
         for (char c : dumped) text += c == '\n' ? std::string("\n  ") : std::string(1, c);
     } else {
         for (const std::string &shown : d.shown) text += csv_field(shown) + ",";
-        for (int i = 0; i < modes_; ++i) text += (o.result ? number_text(o.result->modes[i].frequency) : "") + ",";
+        if (shot_)
+            for (std::size_t i = 0; i < std::size(SHOT_COLUMNS); ++i)
+                text += (o.shot ? number_text(shot_values(*o.shot)[i]) : "") + ",";
+        else
+            for (int i = 0; i < modes_; ++i) text += (o.result ? number_text(o.result->modes[i].frequency) : "") + ",";
         text += csv_field(o.error) + "\n";
     }
     out_.write(text);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analysis/modal_analysis.h"
+#include "analysis/shot.h"
 #include "cli/barrel_file.h"
 #include "cli/output_file.h"
 
@@ -26,7 +27,9 @@ struct design {
 // What became of a design: its analysis, or the message why there is none.
 struct design_outcome {
     std::optional<analysis::analysis_result> result;
+    std::optional<analysis::shot_result> shot;  // with --shot, instead of the modes
     std::string error;
+    bool failed() const { return !result && !shot; }
 };
 
 // Designs, handed out one after the other in their order.
@@ -49,9 +52,11 @@ public:
 // stops the run between designs: the designs finished before the first one
 // left undone are still handed on. Returns how many were.
 // common, the --set overrides, come before each design's own values.
+// With shot, each design is a shot (the file's [rifle] and [load]) rather
+// than a modal analysis.
 std::size_t run_designs(const barrel_template &base, const std::vector<override_value> &common, design_source &source,
-                        const analysis::analysis_options &options, bool progress,
-                        const std::function<void(const design &, const design_outcome &)> &finished);
+                        const analysis::analysis_options &options, const std::optional<analysis::shot_options> &shot,
+                        bool progress, const std::function<void(const design &, const design_outcome &)> &finished);
 
 // Throws file_error, naming where, when a design's paths are not in the
 // file: tried on the first design, before anything is computed.
@@ -117,10 +122,12 @@ private:
 
 // Writes designs and their outcomes as they come: CSV (the paths, then f1 ..
 // fN in Hz, then error) or a JSON array of objects (the values, and the
-// modes as analyze gives them without shapes, or the error).
+// modes as analyze gives them without shapes, or the error). With shot, the
+// shot's columns instead of the frequencies.
 class design_writer {
 public:
-    design_writer(output_file &out, bool json, const std::vector<std::string> &paths, int modes, unit_system units);
+    design_writer(output_file &out, bool json, const std::vector<std::string> &paths, int modes, unit_system units,
+                  bool shot = false);
     void add(const design &d, const design_outcome &o);
     void finish();
 
@@ -130,6 +137,7 @@ private:
     std::vector<std::string> paths_;
     int modes_;
     unit_system units_;
+    bool shot_;
     std::size_t rows_ = 0;
 };
 

@@ -271,9 +271,18 @@ std::string barrel_plot(const analysis::barrel &program_barrel, const analysis::
     return document(y - 20, body);
 }
 
-std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector<std::string> &labels,
-                       const std::vector<double> &frequencies, int modes, unit_system units)
+std::vector<std::string> frequency_labels(int modes)
 {
+    std::vector<std::string> names;
+    for (int mode = 1; mode <= modes; ++mode) names.push_back(format("f%d (Hz)", mode));
+    return names;
+}
+
+std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector<std::string> &labels,
+                       const std::vector<double> &frequencies, const std::vector<std::string> &quantities,
+                       unit_system units, const std::string &title, const std::optional<plotted_line> &line)
+{
+    const int modes = static_cast<int>(quantities.size());
     const varied_path &first = varied.front();
     const double plot_width = WIDTH - LEFT - RIGHT - (varied.size() > 1 ? 150 : 0);
     const axis x_axis = nice_axis(first.value(0), first.value(first.count - 1), 8);
@@ -313,7 +322,18 @@ std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector
                 const double value = frequency(k, in, mode);
                 if (!std::isnan(value)) lo = std::min(lo, value), hi = std::max(hi, value);
             }
+        if (line) lo = std::min(lo, line->value), hi = std::max(hi, line->value);
         return std::isfinite(lo) ? nice_axis(lo, hi) : axis{0, 1, 0.2};
+    };
+    auto reference = [&](const frame &f) {
+        if (!line) return std::string();
+        const double py = f.py(line->value);
+        return format("<line x1=\"%.1f\" y1=\"%.2f\" x2=\"%.1f\" y2=\"%.2f\" stroke=\"#2ca02c\" "
+                      "stroke-width=\"1.5\" stroke-dasharray=\"6,4\"/>\n",
+                      f.left, py, f.left + f.width, py) +
+               format("<text x=\"%.1f\" y=\"%.2f\" font-size=\"12\" fill=\"#2ca02c\" text-anchor=\"end\" %s>",
+                      f.left + f.width - 4, py - 5, FONT) +
+               escape(line->name) + "</text>\n";
     };
     bool any_failed = false;
     for (std::size_t index = 0; index < done; ++index) any_failed = any_failed || std::isnan(frequencies[index * modes]);
@@ -323,21 +343,23 @@ std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector
     double y = 50;
     constexpr double PANEL = 220;
     if (varied.size() == 1) {
-        body += format("<text x=\"%.1f\" y=\"28\" font-size=\"16\" font-weight=\"bold\" %s>Frequencies against ", LEFT,
-                       FONT) +
-                escape(labels[0]) + escape(failures) + "</text>\n";
+        body += format("<text x=\"%.1f\" y=\"28\" font-size=\"16\" font-weight=\"bold\" %s>", LEFT, FONT) +
+                escape(title + " against ") + escape(labels[0]) + escape(failures) + "</text>\n";
         for (int mode = 0; mode < modes; ++mode, y += PANEL + 70) {
             const frame f{LEFT, y, plot_width, PANEL, x_axis, y_range(mode)};
-            body += draw_axes(f, mode + 1 == modes ? labels[0] : "", format("f%d (Hz)", mode + 1));
+            body += draw_axes(f, mode + 1 == modes ? labels[0] : "", quantities[mode]);
+            body += reference(f);
             body += curve(f, 0, mode, COLOURS[mode % 8]);
         }
     } else {
         const varied_path &second = varied[1];
-        body += format("<text x=\"%.1f\" y=\"28\" font-size=\"16\" font-weight=\"bold\" %s>First mode against ", LEFT,
-                       FONT) +
-                escape(labels[0]) + ", one curve for each " + escape(labels[1]) + escape(failures) + "</text>\n";
+        const std::string first_quantity = quantities[0].substr(0, quantities[0].find(" ("));
+        body += format("<text x=\"%.1f\" y=\"28\" font-size=\"16\" font-weight=\"bold\" %s>", LEFT, FONT) +
+                escape(first_quantity + " against ") + escape(labels[0]) + ", one curve for each " + escape(labels[1]) +
+                escape(failures) + "</text>\n";
         const frame f{LEFT, y, plot_width, 2 * PANEL, x_axis, y_range(0)};
-        body += draw_axes(f, labels[0], "f1 (Hz)");
+        body += draw_axes(f, labels[0], quantities[0]);
+        body += reference(f);
         // Every curve labelled with its value at its right end, where the
         // colours alone would repeat.
         const std::size_t shown = std::min<std::size_t>(inner, 24);
@@ -369,6 +391,53 @@ std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector
         y += 2 * PANEL + 70;
     }
     return document(y - 10, body);
+}
+
+std::string shot_plot(const analysis::shot_result &r, double bore)
+{
+    const analysis::shot_history &h = r.history;
+    const double plot_width = WIDTH - LEFT - RIGHT, moa_per_radian = 10800 / (4 * std::atan(1.0));
+    const double area = std::atan(1.0) * bore * bore;  // pi d^2 / 4
+    double lo = 0, hi = 0, top = 0;
+    for (std::size_t k = 0; k < h.time.size(); ++k) {
+        for (double a : {h.muzzle_angle[k], h.rifle_angle[k]}) lo = std::min(lo, a * moa_per_radian), hi = std::max(hi, a * moa_per_radian);
+        top = std::max(top, h.force[k] / area);
+    }
+    const axis time_axis = nice_axis(0, h.time.back() * 1000, 8);
+    std::string body = format("<text x=\"%.1f\" y=\"28\" font-size=\"16\" font-weight=\"bold\" %s>The shot: the "
+                              "muzzle and the rifle while the bullet is in the bore</text>\n",
+                              LEFT, FONT);
+    const frame angles{LEFT, 50, plot_width, 300, time_axis, nice_axis(lo, hi)};
+    const frame pressure{LEFT, 420, plot_width, 160, time_axis, nice_axis(0, top)};
+    body += draw_axes(angles, "", "angle (MOA)");
+    body += draw_axes(pressure, "time (ms)", "breech pressure (psi)");
+    // The exits: the load's velocity and the spread either side.
+    for (const analysis::shot_exit &e : r.exits)
+        for (const frame *f : {&angles, &pressure}) {
+            const double px = f->px(e.time * 1000);
+            body += format("<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" stroke=\"#888\" stroke-dasharray=\"4,3\"/>\n",
+                           px, f->top, px, f->top + f->height);
+        }
+    body += format("<text x=\"%.2f\" y=\"%.1f\" font-size=\"12\" text-anchor=\"middle\" %s>exits at %.0f, %.0f, %.0f ft/s</text>\n",
+                   angles.px(r.exits[1].time * 1000), angles.top - 6, FONT, r.exits[0].velocity, r.exits[1].velocity,
+                   r.exits[2].velocity);
+    std::vector<std::pair<double, double>> muzzle, rifle, breech;
+    for (std::size_t k = 0; k < h.time.size(); ++k) {
+        const double t = h.time[k] * 1000;
+        muzzle.push_back({angles.px(t), angles.py(h.muzzle_angle[k] * moa_per_radian)});
+        rifle.push_back({angles.px(t), angles.py(h.rifle_angle[k] * moa_per_radian)});
+        breech.push_back({pressure.px(t), pressure.py(h.force[k] / area)});
+    }
+    body += polyline(muzzle, COLOURS[0]) + polyline(rifle, COLOURS[1]) + polyline(breech, COLOURS[4]);
+    const double legend = angles.top + 16;
+    for (int i = 0; i < 2; ++i) {
+        const double ly = legend + 18 * i;
+        body += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>\n",
+                       LEFT + 12, ly - 4, LEFT + 32, ly - 4, COLOURS[i]);
+        body += format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" %s>%s</text>\n", LEFT + 38, ly, FONT,
+                       i == 0 ? "muzzle angle" : "rifle angle (where the scope points)");
+    }
+    return document(640, body);
 }
 
 }  // namespace cli

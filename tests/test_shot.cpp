@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -321,6 +322,53 @@ TEST(ShotCommand, JsonCarriesTheNamedFields)
     EXPECT_GE(j["modes_used"].get<int>(), 10);
     EXPECT_LE(j["time_step_us"].get<double>(), j["barrel_time_ms"].get<double>() * 1000 / 2000 * (1 + 1e-12));
     EXPECT_EQ(j["history"]["time_ms"].size(), j["history"]["force_lbf"].size());
+}
+
+}  // namespace
+
+namespace {
+
+// A sweep's --shot row is the shot of that design: the same numbers as
+// "shot --set" gives, column by column; and its tuner chart draws the line
+// of full compensation.
+TEST(ShotCommand, ASweepRowIsTheShotOfItsDesign)
+{
+    const auto folder = make_scratch_folder();
+    write_text(folder / "rifle.toml", SHOT_BARREL + "[[attachment]]\nname = \"tuner\"\nat = 20\nmass = 0.3\n" + RIFLE + LOAD);
+    const command_run sweep = run_command({"sweep", "rifle.toml", "--shot", "--vary", "attachment[0].at=19:21:1",
+                                           "--plot", "chart.svg"}, folder);
+    ASSERT_EQ(sweep.status, 0) << sweep.errors;
+    std::istringstream rows(sweep.output);
+    std::string header, row;
+    std::getline(rows, header);
+    EXPECT_EQ(header, "attachment[0].at,barrel_time_ms,launch_angle_moa,launch_moa_per_fps,vertical_in_per_fps,"
+                      "compensation,error");
+    std::getline(rows, row);  // 19
+    std::getline(rows, row);  // 20: the file's own design
+    const command_run shot = run_command({"shot", "rifle.toml", "--format", "json"}, folder);
+    ASSERT_EQ(shot.status, 0) << shot.errors;
+    const auto j = nlohmann::json::parse(shot.output);
+    std::vector<double> values;
+    std::istringstream fields(row);
+    for (std::string field; std::getline(fields, field, ',');)
+        if (!field.empty()) values.push_back(std::stod(field));
+    ASSERT_EQ(values.size(), 6u) << row;
+    EXPECT_DOUBLE_EQ(values[1], j["barrel_time_ms"].get<double>());
+    EXPECT_DOUBLE_EQ(values[2], j["exits"][1]["launch_angle_moa"].get<double>());
+    EXPECT_DOUBLE_EQ(values[3], j["launch_moa_per_fps"].get<double>());
+    EXPECT_DOUBLE_EQ(values[4], j["vertical_in_per_fps"].get<double>());
+    EXPECT_DOUBLE_EQ(values[5], j["compensation"].get<double>());
+    EXPECT_NE(read_text(folder / "chart.svg").find("full compensation"), std::string::npos);
+}
+
+TEST(ShotCommand, ASweepWithoutTheTablesIsRefused)
+{
+    const auto folder = make_scratch_folder();
+    write_text(folder / "rifle.toml", SHOT_BARREL + RIFLE);
+    const command_run run = run_command({"sweep", "rifle.toml", "--shot", "--vary", "length=21:22:1"}, folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("load: is missing"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output, "");
 }
 
 }  // namespace
