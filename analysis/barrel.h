@@ -64,6 +64,15 @@ struct flute_cut {
     bool operator==(const flute_cut &) const = default;
 };
 
+// A rigid body that the breech springs join the barrel to, instead of the
+// ground: the rest of a rifle in a shot, free itself.
+struct sprung_body {
+    double mass = 0;      // lb
+    double inertia = 0;   // lb*in^2, pitch, about its centre of gravity
+    double overhang = 0;  // in, its centre of gravity ahead of the breech face (negative: behind)
+    bool operator==(const sprung_body &) const = default;
+};
+
 struct barrel {
     double bore = 0;                     // groove diameter, constant; 0 is a solid rod
     std::vector<contour_point> contour;  // x non-decreasing; two points at one x make a step
@@ -72,6 +81,7 @@ struct barrel {
     support muzzle{support_kind::free};
     std::vector<attachment> attachments;
     std::vector<flute_cut> flutes;       // ranges apart from each other
+    std::optional<sprung_body> breech_body;  // with springs at the breech: what they hold, instead of the ground
 };
 
 // A barrel that cannot exist: negative or zero length, a contour going

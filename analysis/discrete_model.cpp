@@ -235,6 +235,8 @@ int rigid_body_modes(const barrel &b)
     // A rigid motion w = a + b x meets three kinds of restraint: w held at
     // the breech (a), w held at the muzzle (a + bL), a rotation held at
     // either end (b). Any two kinds remove both parameters.
+    if (b.breech_body && b.breech.kind == support_kind::springs && b.muzzle.kind == support_kind::free)
+        return 2;  // the barrel and the body its springs hold, both free
     bool breech_w = false, muzzle_w = false, rotation = false;
     auto restrain = [&](const support &s, bool &w) {
         const bool springs = s.kind == support_kind::springs;
@@ -393,7 +395,13 @@ discrete_model::discrete_model(const barrel &b, beam_theory theory_, const std::
     const bool breech_held = held(b.breech), muzzle_held = held(b.muzzle);
     int reference = -1;  // node
     bool rigid_w = false, rigid_rotation = false;
-    if (!(breech_held && muzzle_held)) {
+    // A body on the breech springs, the barrel free otherwise: the body's
+    // own motion is the rigid one, and every node of the barrel deflects
+    // relative to it; the springs see only that deflection.
+    const bool sprung = b.breech_body && b.breech.kind == support_kind::springs && b.muzzle.kind == support_kind::free;
+    if (sprung) {
+        rigid_w = rigid_rotation = true;
+    } else if (!(breech_held && muzzle_held)) {
         const support &end = muzzle_held ? b.muzzle : b.breech;
         reference = muzzle_held ? nodes - 1 : 0;
         rigid_w = !held(end);
@@ -548,16 +556,33 @@ discrete_model::discrete_model(const barrel &b, beam_theory theory_, const std::
         assemble(mass, body, local, el.dofs, false);
     }
 
-    // Springs at the ends act on the ends' own motion, rigid part and all.
+    // Springs at the ends act on the ends' own motion, rigid part and all;
+    // springs that hold a body, on the motion relative to it.
     const support *ends[] = {&b.breech, &b.muzzle};
     const int end_nodes[] = {0, nodes - 1};
     for (int side = 0; side < 2; ++side) {
         if (ends[side]->kind != support_kind::springs) continue;
         const std::pair<dof_map, double> springs[] = {{map_w(end_nodes[side]), ends[side]->translational},
                                                       {map_rotation(end_nodes[side]), ends[side]->rotational}};
-        for (const auto &[map, k] : springs) assemble(stiffness, {k}, 1, {map}, false);
+        for (const auto &[map, k] : springs) assemble(stiffness, {k}, 1, {map}, sprung && side == 0);
     }
     rigid_body_modes = analysis::rigid_body_modes(b);
+    body_rotation = map_rotation(0);
+    if (sprung) {
+        // The body: its centre of gravity e from the breech face moves with
+        // r_w + e r_theta, and it turns with r_theta.
+        const sprung_body &body = *b.breech_body;
+        dof_map centre, turn;
+        centre.count = 2;
+        centre.index[0] = index_w, centre.coefficient[0] = 1;
+        centre.index[1] = index_rotation, centre.coefficient[1] = body.overhang;
+        turn.count = 1;
+        turn.index[0] = index_rotation, turn.coefficient[0] = 1;
+        assemble(mass, {body.mass / STANDARD_GRAVITY}, 1, {centre}, false);
+        assemble(mass, {body.inertia / STANDARD_GRAVITY}, 1, {turn}, false);
+        body_rotation = turn;
+        rigid_body_modes = 2;
+    }
     if (with_attachments) add_attachments(b);
 }
 
@@ -587,9 +612,9 @@ void discrete_model::add_attachments(const barrel &b)
     }
 }
 
-double discrete_model::node_rotation(const std::vector<double> &z, std::size_t node) const
+double discrete_model::body_angle(const std::vector<double> &z) const
 {
-    const dof_map &m = node < elements.size() ? elements[node].dofs[1] : elements.back().dofs[3];
+    const dof_map &m = body_rotation;
     double rotation = 0;
     for (int s = 0; s < m.count; ++s) rotation += m.coefficient[s] * z[m.index[s]];
     return rotation;

@@ -95,9 +95,10 @@ public:
 
     // The deflection and the slope dw/dx at x of the motion z.
     std::pair<double, double> displacement_and_slope(const std::vector<double> &z, double x) const;
-    // The rotation unknown at a node (0: the breech) of the motion z: what a
-    // body fixed there turns by.
-    double node_rotation(const std::vector<double> &z, std::size_t node) const;
+    // What a body at the breech turns by in the motion z: the breech's own
+    // rotation, or the sprung body's.
+    double body_angle(const std::vector<double> &z) const;
+    dof_map body_rotation;  // the same, as a map of the unknowns
     // The same inside element e at xi in [-1, 1].
     std::pair<double, double> displacement_and_slope(const std::vector<double> &z, std::size_t e, double xi) const;
 

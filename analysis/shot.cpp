@@ -123,7 +123,7 @@ free_modes free_modes_of(const barrel &free_barrel, beam_theory theory, double c
     auto add = [&](const eigenpair &p) {
         const auto [w, slope] = basis.model.displacement_and_slope(p.vector, length);
         modes.omega.push_back(std::sqrt(std::max(p.value, 0.0)));
-        modes.breech_rotation.push_back(basis.model.node_rotation(p.vector, 0));
+        modes.breech_rotation.push_back(basis.model.body_angle(p.vector));
         modes.muzzle_displacement.push_back(w);
         modes.muzzle_slope.push_back(slope);
     };
@@ -144,7 +144,7 @@ free_modes free_modes_of(const barrel &free_barrel, beam_theory theory, double c
     const bordered_matrix &k = model.stiffness, &m = model.mass;
     const int size = k.size();
     std::vector<double> e(size, 0.0), load(size), product(size);
-    const dof_map &breech = model.elements.front().dofs[1];
+    const dof_map &breech = model.body_rotation;
     for (int s = 0; s < breech.count; ++s) e[breech.index[s]] += breech.coefficient[s];
     load = e;
     for (const eigenpair &r : basis.rigid_motions) {
@@ -172,7 +172,7 @@ free_modes free_modes_of(const barrel &free_barrel, beam_theory theory, double c
     const auto [w, slope] = model.displacement_and_slope(u, length);
     modes.residual_displacement = w;
     modes.residual_slope = slope;
-    modes.residual_rotation = model.node_rotation(u, 0);
+    modes.residual_rotation = model.body_angle(u);
     return modes;
 }
 
@@ -228,8 +228,12 @@ shot_result simulate_shot(const barrel &b, const rifle_body &rifle, const cartri
                           const shot_options &options)
 {
     check_barrel(b);
-    if (b.breech.kind != support_kind::clamped)
-        throw invalid_barrel("supports.breech", "a shot needs the barrel clamped in the action (\"clamped\")");
+    const bool sprung = b.breech.kind == support_kind::springs;
+    if (b.breech.kind != support_kind::clamped && !sprung)
+        throw invalid_barrel("supports.breech", "a shot needs the barrel clamped in the action, or held by the "
+                                                "action's springs: \"clamped\" or springs");
+    if (sprung && !(b.breech.translational > 0 && b.breech.rotational > 0))
+        throw invalid_barrel("supports.breech", "the action's springs must both be stiffer than zero for a shot");
     if (b.muzzle.kind != support_kind::free)
         throw invalid_barrel("supports.muzzle", "a shot needs a free muzzle: nothing holds the rifle but its own inertia");
     for (auto [value, field] : {std::pair{rifle.mass, "rifle.mass"}, std::pair{rifle.inertia, "rifle.inertia"}})
@@ -252,15 +256,22 @@ shot_result simulate_shot(const barrel &b, const rifle_body &rifle, const cartri
     // pitch inertia of its own.
     const barrel_properties steel = properties_of(b);
     const double total = rifle.mass + steel.mass + steel.attached_mass;
+    const double pitch_inertia = rifle.inertia + rifle.mass * rifle.cg_below * rifle.cg_below * (1 - rifle.mass / total);
     barrel free = b;
-    free.breech.kind = support_kind::free;
-    attachment body;
-    body.name = "rifle";
-    body.at = 0.0;
-    body.mass = rifle.mass;
-    body.overhang = -rifle.cg_behind;
-    body.inertia = rifle.inertia + rifle.mass * rifle.cg_below * rifle.cg_below * (1 - rifle.mass / total);
-    free.attachments.push_back(body);
+    if (sprung) {
+        // Held by the action's springs: the body is the springs' other end.
+        free.breech_body = sprung_body{rifle.mass, pitch_inertia, -rifle.cg_behind};
+    } else {
+        // Clamped: the body moves with the breech, as an attachment there.
+        free.breech.kind = support_kind::free;
+        attachment body;
+        body.name = "rifle";
+        body.at = 0.0;
+        body.mass = rifle.mass;
+        body.overhang = -rifle.cg_behind;
+        body.inertia = pitch_inertia;
+        free.attachments.push_back(body);
+    }
     const double lever = rifle.cg_below * rifle.mass / total;  // in: moment per pound of recoil force
 
     // One shot at muzzle velocity ratio times the load's; history to

@@ -250,6 +250,23 @@ TEST(Shot, AStiffBarrelPitchesAsARigidRifle)
     EXPECT_NEAR(r.exits[1].rifle_angle, pitch, 1e-4 * pitch);
 }
 
+// The action's springs, made very stiff, hold the barrel as a clamp does;
+// soft, they let it tip more on its own.
+TEST(Shot, StiffActionSpringsActAsAClamp)
+{
+    barrel b = tube(22, 1.25, 0.243);
+    const shot_result clamped = simulate_shot(b, benchrest_rifle(), benchrest_load(), {});
+    b.breech = {support_kind::springs, 1e11, 1e11};
+    const shot_result stiff = simulate_shot(b, benchrest_rifle(), benchrest_load(), {});
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(stiff.exits[i].muzzle_angle, clamped.exits[i].muzzle_angle, 1e-4 * std::fabs(clamped.exits[i].muzzle_angle));
+        EXPECT_NEAR(stiff.exits[i].rifle_angle, clamped.exits[i].rifle_angle, 1e-4 * std::fabs(clamped.exits[i].rifle_angle));
+    }
+    b.breech = {support_kind::springs, 1e6, 1e6};
+    const shot_result soft = simulate_shot(b, benchrest_rifle(), benchrest_load(), {});
+    EXPECT_GT(std::fabs(soft.exits[1].muzzle_angle - clamped.exits[1].muzzle_angle), 1e-2 * std::fabs(clamped.exits[1].muzzle_angle));
+}
+
 TEST(Shot, HalvingTheStepAndDoublingTheCutOffMoveTheLaunchAngleLittle)
 {
     const barrel b = tube(22, 1.25, 0.243);
@@ -268,6 +285,7 @@ struct bad_shot_case {
     std::string tables;  // appended to a good barrel
     int status;
     std::string message;
+    std::vector<std::string> options = {};
 };
 
 const std::string SHOT_BARREL = R"([barrel]
@@ -288,6 +306,7 @@ const bad_shot_case BAD_SHOT_CASES[] = {
     {"StartPastTheMuzzle", RIFLE + "[load]\nbullet = 68\ncharge = 28\nvelocity = 3300\npressure = 55000\nstart = 30\n", 1, "load.start: must lie in the bore"},
     {"UnreachablePressure", RIFLE + "[load]\nbullet = 68\ncharge = 28\nvelocity = 3300\npressure = 5000\nstart = 1.5\n", 1, "load.pressure: no Leduc curve reaches 3300 ft/s"},
     {"UnknownKey", RIFLE + LOAD + "twist = 8\n", 2, "load.twist: unknown key"},
+    {"PinnedBreech", RIFLE + LOAD, 1, "supports.breech: a shot needs", {"--set", "supports.breech=pinned"}},
 };
 
 class BadShot : public testing::TestWithParam<bad_shot_case> {};
@@ -297,7 +316,9 @@ TEST_P(BadShot, IsRefusedWithTheFieldNamed)
     const bad_shot_case &c = GetParam();
     const auto folder = make_scratch_folder();
     write_text(folder / "rifle.toml", SHOT_BARREL + c.tables);
-    const command_run run = run_command({"shot", "rifle.toml"}, folder);
+    std::vector<std::string> arguments = {"shot", "rifle.toml"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const command_run run = run_command(arguments, folder);
     EXPECT_EQ(run.status, c.status) << run.errors;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_EQ(run.output, "");
