@@ -112,7 +112,7 @@ int run_shot(const request &r)
         plot->write(shot_plot(result, file.barrel.bore));
     }
     output_file out(r.output);
-    out.write(r.format == "json" ? shot_json_report(result) : shot_text_report(result));
+    out.write(r.format == "json" ? shot_json_report(result) : shot_text_report(result, file.units));
     if (plot) plot->commit();
     out.commit();
     return EXIT_DONE;

@@ -24,27 +24,38 @@ double mrad(double radians) { return radians * 1000; }
 
 double moa(double radians) { return radians * 10800 / pi(); }
 
-std::string shot_text_report(const analysis::shot_result &r)
+std::string shot_text_report(const analysis::shot_result &r, unit_system units)
 {
+    // The file's units: inch, psi, ft/s and yards, or millimetres, MPa, m/s
+    // and metres.
+    const bool metric = units == unit_system::mm;
+    const double length = metric ? 25.4 : 1, pressure = metric ? 0.006894757293168 : 1, impulse = metric ? 4.4482216152605 : 1;
+    const double speed = metric ? 0.3048 : 1, range = metric ? 0.9144 : 1;
+    const char *length_name = metric ? "mm" : "in", *pressure_name = metric ? "MPa" : "psi";
+    const char *impulse_name = metric ? "N*s" : "lbf*s", *speed_name = metric ? "m/s" : "ft/s", *range_name = metric ? "m" : "yd";
     std::string text;
-    text += format("Load: barrel time %.4f ms; peak pressure %.0f psi with the bullet's base at %.2f in; "
-                   "recoil impulse %.4g lbf*s in the bore\n",
-                   r.barrel_time * 1000, r.peak_pressure, r.peak_pressure_at, r.recoil_impulse);
+    text += format("Load: barrel time %.4f ms; peak pressure %.5g %s with the bullet's base at %.4g %s; "
+                   "recoil impulse %.4g %s in the bore\n",
+                   r.barrel_time * 1000, r.peak_pressure * pressure, pressure_name, r.peak_pressure_at * length,
+                   length_name, r.recoil_impulse * impulse, impulse_name);
     text += format("Model: %d elastic modes up to %.0f Hz and the two rigid-body motions, time step %.3f us\n\n",
                    r.modes_used, r.cutoff, r.time_step * 1e6);
-    text += " velocity ft/s   exit ms   muzzle angle MOA   muzzle velocity in/s   launch angle MOA (mrad)   rifle angle MOA\n";
+    text += format(" velocity %-4s   exit ms   muzzle angle MOA   muzzle velocity %s/s   launch angle MOA (mrad)   "
+                   "rifle angle MOA\n",
+                   speed_name, length_name);
     for (const analysis::shot_exit &e : r.exits)
-        text += format("%14.1f %9.4f %18.4f %22.4f %10.4f (%.5f) %17.4f\n", e.velocity, e.time * 1000,
-                       moa(e.muzzle_angle), e.muzzle_velocity, moa(e.launch_angle), mrad(e.launch_angle),
+        text += format("%13.1f %9.4f %18.4f %22.4f %10.4f (%.5f) %17.4f\n", e.velocity * speed, e.time * 1000,
+                       moa(e.muzzle_angle), e.muzzle_velocity * length, moa(e.launch_angle), mrad(e.launch_angle),
                        moa(e.rifle_angle));
-    text += format("\nLaunch angle per velocity: %+.3e MOA per ft/s\n", moa(r.launch_per_velocity));
-    text += format("Vertical at %.0f yd per velocity: %+.4f in per ft/s\n", r.range, r.vertical_per_velocity);
+    text += format("\nLaunch angle per velocity: %+.3e MOA per %s\n", moa(r.launch_per_velocity) / speed, speed_name);
+    text += format("Vertical at %.0f %s per velocity: %+.4f %s per %s\n", r.range * range, range_name,
+                   r.vertical_per_velocity * length / speed, length_name, speed_name);
     text += format("Compensation: %.3f (1: faster bullets' smaller drop exactly made up; 0: not at all)\n",
                    r.compensation);
     const double spread = r.exits[2].velocity - r.exits[1].velocity;
     const double shift = r.vertical_per_velocity * spread;
-    text += format("Bullets %.0f ft/s faster strike %.2f in %s at %.0f yd.\n", spread, std::fabs(shift),
-                   shift >= 0 ? "higher" : "lower", r.range);
+    text += format("Bullets %.3g %s faster strike %.2f %s %s at %.0f %s.\n", spread * speed, speed_name,
+                   std::fabs(shift) * length, length_name, shift >= 0 ? "higher" : "lower", r.range * range, range_name);
     return text;
 }
 

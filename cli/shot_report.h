@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/shot.h"
+#include "cli/units.h"
 
 #include <string>
 
@@ -11,7 +12,8 @@ namespace cli {
 // Angles in minutes of angle (1 MOA = pi/10800 rad).
 double moa(double radians);
 
-std::string shot_text_report(const analysis::shot_result &result);
+// The text in the barrel file's units; the JSON in those its names carry.
+std::string shot_text_report(const analysis::shot_result &result, unit_system units);
 std::string shot_json_report(const analysis::shot_result &result);
 
 }  // namespace cli

@@ -393,3 +393,42 @@ TEST(ShotCommand, ASweepWithoutTheTablesIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// A metric file is the same rifle: grams, millimetres, kilograms, m/s, MPa
+// and metres in, the same JSON out; its text answers in its own units.
+TEST(ShotCommand, AMetricFileIsTheSameRifle)
+{
+    auto text = [](double value) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.17g", value);
+        return std::string(buffer);
+    };
+    const double mm = 25.4, kg = 0.45359237, gram = 0.06479891, metre_per_second = 0.3048, mpa = 0.006894757293168;
+    const std::string metric = "units = \"mm\"\n[barrel]\nbore = " + text(0.243 * mm) + "\ncontour = [[0, " +
+                               text(1.25 * mm) + "], [" + text(22 * mm) + ", " + text(1.25 * mm) +
+                               "]]\nsteel = \"416R\"\n[supports]\nbreech = \"clamped\"\n[rifle]\nmass = " + text(8.5 * kg) +
+                               "\ncg_behind = " + text(9 * mm) + "\ncg_below = " + text(1.6 * mm) + "\ninertia = " +
+                               text(900 * kg * mm * mm) + "\n[load]\nbullet = " + text(68 * gram) + "\ncharge = " +
+                               text(28 * gram) + "\nvelocity = " + text(3300 * metre_per_second) + "\npressure = " +
+                               text(55000 * mpa) + "\nstart = " + text(1.5 * mm) + "\nrange = " + text(100 * 0.9144) + "\n";
+    const auto folder = make_scratch_folder();
+    write_text(folder / "inch.toml", SHOT_BARREL + RIFLE + LOAD);
+    write_text(folder / "metric.toml", metric);
+    const command_run inch = run_command({"shot", "inch.toml", "--format", "json"}, folder);
+    const command_run mm_run = run_command({"shot", "metric.toml", "--format", "json"}, folder);
+    ASSERT_EQ(inch.status, 0) << inch.errors;
+    ASSERT_EQ(mm_run.status, 0) << mm_run.errors;
+    const auto a = nlohmann::json::parse(inch.output), b = nlohmann::json::parse(mm_run.output);
+    for (const char *key : {"barrel_time_ms", "peak_pressure_psi", "launch_moa_per_fps", "compensation", "range_yd"})
+        EXPECT_NEAR(b[key].get<double>(), a[key].get<double>(), 1e-6 * std::fabs(a[key].get<double>())) << key;
+    EXPECT_NEAR(b["exits"][1]["launch_angle_moa"].get<double>(), a["exits"][1]["launch_angle_moa"].get<double>(),
+                1e-6 * std::fabs(a["exits"][1]["launch_angle_moa"].get<double>()));
+    const command_run words = run_command({"shot", "metric.toml"}, folder);
+    EXPECT_NE(words.output.find("MPa"), std::string::npos) << words.output;
+    EXPECT_NE(words.output.find("m/s faster strike"), std::string::npos) << words.output;
+    EXPECT_NE(words.output.find("mm higher at 91 m"), std::string::npos) << words.output;
+}
+
+}  // namespace
