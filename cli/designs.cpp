@@ -197,7 +197,8 @@ std::size_t run_designs(const barrel_template &base, const std::vector<override_
     progress_bar bar(progress, total);
     const barrel_file prepared = base.with(common);
     analysis::analysis_options each = options;
-    if (!shot && options.elements == 0 && options.degree == 0 && options.estimate) {
+    const bool chosen = !shot && options.elements == 0 && options.degree == 0 && options.estimate;
+    if (chosen) {
         // The finest mesh and highest degree the extreme designs need serve
         // every design, with one solution each. The estimate of an analysis
         // is the change from two degrees below its own: the error of that
@@ -216,11 +217,8 @@ std::size_t run_designs(const barrel_template &base, const std::vector<override_
     std::vector<design> designs;
     std::vector<design_outcome> outcomes;
     std::vector<char> done;
-    std::size_t written = 0;
-    while (written < total) {
-        const std::size_t size = std::min(BLOCK, total - written);
-        designs.clear();
-        for (std::size_t i = 0; i < size; ++i) designs.push_back(source.next());
+    // Analyses the block's designs on every core, each into its place.
+    auto compute_block = [&](std::size_t size, std::size_t written) {
         outcomes.assign(size, {});
         done.assign(size, 0);
         std::atomic<std::size_t> count{written};
@@ -241,6 +239,35 @@ std::size_t run_designs(const barrel_template &base, const std::vector<override_
 #pragma omp critical(progress)
                     bar.update(now_done);
                 }
+            }
+        }
+    };
+    std::size_t written = 0;
+    while (written < total) {
+        const std::size_t size = std::min(BLOCK, total - written);
+        designs.clear();
+        for (std::size_t i = 0; i < size; ++i) designs.push_back(source.next());
+        compute_block(size, written);
+        // The accuracy chosen from the extreme designs, checked again where
+        // the block's first frequency changes most from one design to the
+        // next: should that design need a finer model, the block is done
+        // again with it, and so is every block after.
+        if (chosen && !each.estimate && !interruption()) {
+            std::size_t steepest = 0;
+            double largest = -1;
+            for (std::size_t i = 1; i < size; ++i) {
+                if (!outcomes[i].result || !outcomes[i - 1].result) continue;
+                const double f = outcomes[i].result->modes[0].frequency, g = outcomes[i - 1].result->modes[0].frequency;
+                if (std::fabs(f - g) / f > largest) largest = std::fabs(f - g) / f, steepest = i;
+            }
+            analysis::analysis_options probe = options;
+            probe.shapes = false;
+            const design_outcome check = largest >= 0 ? run_design(base, prepared, common, designs[steepest], probe)
+                                                      : design_outcome{};
+            if (check.result && (check.result->mesh_divisions > each.elements || check.result->degree - 2 > each.degree)) {
+                each.elements = std::max(each.elements, check.result->mesh_divisions);
+                each.degree = std::max(each.degree, check.result->degree - 2);
+                compute_block(size, written);
             }
         }
         for (std::size_t i = 0; i < size; ++i) {
