@@ -1,11 +1,11 @@
 #include "cli/command_line.h"
 
-#include "cli/analysis_report.h"
-#include "cli/barrel_file.h"
+#include "formats/analysis_report.h"
+#include "formats/barrel_file.h"
 #include "cli/designs.h"
 #include "cli/interrupt.h"
 #include "cli/output_file.h"
-#include "cli/shot_report.h"
+#include "formats/shot_report.h"
 #include "cli/svg_plots.h"
 
 #include <CLI/CLI.hpp>
@@ -17,6 +17,8 @@
 #include <limits>
 
 namespace cli {
+
+using namespace formats;
 
 namespace {
 

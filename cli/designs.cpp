@@ -1,9 +1,9 @@
 #include "cli/designs.h"
 
-#include "cli/shot_report.h"
+#include "formats/shot_report.h"
 
 #include "cli/interrupt.h"
-#include "cli/json_modes.h"
+#include "formats/json_modes.h"
 #include "platform/console.h"
 
 #include <algorithm>
@@ -22,6 +22,8 @@
 #include <sstream>
 
 namespace cli {
+
+using namespace formats;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "analysis/modal_analysis.h"
 #include "analysis/shot.h"
-#include "cli/barrel_file.h"
+#include "formats/barrel_file.h"
 #include "cli/output_file.h"
 
 #include <cstddef>
@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace cli {
+
+using namespace formats;
 
 // One design: the values it sets, with their text as they are to be shown.
 struct design {

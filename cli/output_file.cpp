@@ -1,6 +1,6 @@
 #include "cli/output_file.h"
 
-#include "cli/barrel_file.h"
+#include "formats/barrel_file.h"
 #include "cli/interrupt.h"
 #include "platform/files.h"
 
@@ -12,6 +12,8 @@
 namespace fs = std::filesystem;
 
 namespace cli {
+
+using namespace formats;
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 namespace cli {
 
+using namespace formats;
+
 namespace {
 
 constexpr double WIDTH = 960;                // px

@@ -5,13 +5,15 @@
 #include "analysis/modal_analysis.h"
 #include "analysis/shot.h"
 #include "cli/designs.h"
-#include "cli/units.h"
+#include "formats/units.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace cli {
+
+using namespace formats;
 
 // The barrel to scale (outside contour and bore, attachments as boxes,
 // supports as symbols) and, below it, each mode's shape over the barrel's

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace cli {
+namespace formats {
 
 enum class unit_system { inch, mm };
 
@@ -51,4 +51,4 @@ analysis::barrel to_file_units(analysis::barrel b, unit_system units);
 // and periods stay as they are.
 analysis::analysis_result to_file_units(analysis::analysis_result result, unit_system units);
 
-}  // namespace cli
+}  // namespace formats

@@ -1,4 +1,4 @@
-#include "cli/barrel_file.h"
+#include "formats/barrel_file.h"
 
 #include "analysis/modal_analysis.h"
 
@@ -15,7 +15,7 @@
 #include <initializer_list>
 #include <sstream>
 
-namespace cli {
+namespace formats {
 
 namespace {
 
@@ -724,4 +724,4 @@ bool set_number(barrel_file &file, const std::string &path, double value)
     return true;
 }
 
-}  // namespace cli
+}  // namespace formats

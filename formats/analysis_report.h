@@ -3,11 +3,11 @@
 #pragma once
 
 #include "analysis/modal_analysis.h"
-#include "cli/units.h"
+#include "formats/units.h"
 
 #include <string>
 
-namespace cli {
+namespace formats {
 
 const char *theory_name(analysis::beam_theory theory);
 
@@ -16,4 +16,4 @@ std::string text_report(const analysis::analysis_result &result, unit_system uni
 
 std::string json_report(const analysis::analysis_result &result, unit_system units);
 
-}  // namespace cli
+}  // namespace formats

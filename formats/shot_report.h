@@ -3,11 +3,11 @@
 #pragma once
 
 #include "analysis/shot.h"
-#include "cli/units.h"
+#include "formats/units.h"
 
 #include <string>
 
-namespace cli {
+namespace formats {
 
 // Angles in minutes of angle (1 MOA = pi/10800 rad).
 double moa(double radians);
@@ -16,4 +16,4 @@ double moa(double radians);
 std::string shot_text_report(const analysis::shot_result &result, unit_system units);
 std::string shot_json_report(const analysis::shot_result &result);
 
-}  // namespace cli
+}  // namespace formats

@@ -1,4 +1,4 @@
-#include "cli/shot_report.h"
+#include "formats/shot_report.h"
 
 #include "model/constants.h"
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace cli {
+namespace formats {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::string shot_json_report(const analysis::shot_result &r)
     return j.dump(2) + "\n";
 }
 
-}  // namespace cli
+}  // namespace formats

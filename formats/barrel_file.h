@@ -5,7 +5,7 @@
 #include "analysis/barrel.h"
 #include "analysis/shot.h"
 #include "analysis/discrete_model.h"
-#include "cli/units.h"
+#include "formats/units.h"
 
 #include <memory>
 #include <optional>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace formats {
 
 // A file that cannot be read or understood: unreadable, not TOML, an unknown
 // key, a value of the wrong type, an override whose path is not in the file.
@@ -103,4 +103,4 @@ private:
     std::string name_;
 };
 
-}  // namespace cli
+}  // namespace formats

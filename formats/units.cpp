@@ -1,6 +1,6 @@
-#include "cli/units.h"
+#include "formats/units.h"
 
-namespace cli {
+namespace formats {
 
 namespace {
 
@@ -85,4 +85,4 @@ analysis::analysis_result to_file_units(analysis::analysis_result r, unit_system
     return r;
 }
 
-}  // namespace cli
+}  // namespace formats

@@ -1,12 +1,12 @@
-#include "cli/analysis_report.h"
+#include "formats/analysis_report.h"
 
-#include "cli/json_modes.h"
+#include "formats/json_modes.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 
-namespace cli {
+namespace formats {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::string json_report(const analysis::analysis_result &result, unit_system uni
     return report.dump(2) + "\n";
 }
 
-}  // namespace cli
+}  // namespace formats

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-namespace cli {
+namespace formats {
 
 // [{"mode", "frequency", "period", "nodes", "muzzle": {"displacement",
 // "slope"}, and "shape" when with_shapes}].
 nlohmann::ordered_json modes_json(const std::vector<analysis::mode> &modes, bool with_shapes);
 
-}  // namespace cli
+}  // namespace formats
