@@ -2,6 +2,7 @@
 
 #include "analysis/modal_analysis.h"
 
+#include <nlohmann/json.hpp>
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -370,6 +371,73 @@ barrel_template barrel_template::parse(const std::string &text, const std::strin
     parsed->text = text;
     parsed->root = parse_toml(text, name);
     return barrel_template(std::move(parsed), name);
+}
+
+namespace {
+
+// JSON values as TOML nodes: objects are tables, arrays arrays (of tables,
+// for [[attachment]]), whole numbers integers.
+toml::table table_of(const nlohmann::json &object, const std::string &name);
+toml::array array_of(const nlohmann::json &array, const std::string &name);
+
+template <typename Add> void add_value(const nlohmann::json &value, const std::string &name, Add add)
+{
+    switch (value.type()) {
+    case nlohmann::json::value_t::object: add(table_of(value, name)); break;
+    case nlohmann::json::value_t::array: add(array_of(value, name)); break;
+    case nlohmann::json::value_t::string: add(value.get<std::string>()); break;
+    case nlohmann::json::value_t::boolean: add(value.get<bool>()); break;
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned: add(value.get<std::int64_t>()); break;
+    case nlohmann::json::value_t::number_float: add(value.get<double>()); break;
+    default: throw file_error(name + ": a null has no place in a barrel file");
+    }
+}
+
+toml::table table_of(const nlohmann::json &object, const std::string &name)
+{
+    toml::table table;
+    for (const auto &item : object.items()) {
+        const std::string key = item.key();
+        add_value(item.value(), name, [&](auto &&node) { table.insert_or_assign(key, std::forward<decltype(node)>(node)); });
+    }
+    return table;
+}
+
+toml::array array_of(const nlohmann::json &array, const std::string &name)
+{
+    toml::array result;
+    for (const nlohmann::json &value : array)
+        add_value(value, name, [&](auto &&node) { result.push_back(std::forward<decltype(node)>(node)); });
+    return result;
+}
+
+}  // namespace
+
+barrel_template barrel_template::from_json(const std::string &json, const std::string &name)
+{
+    nlohmann::json parsed;
+    try {
+        parsed = nlohmann::json::parse(json);
+    } catch (const nlohmann::json::exception &e) {
+        throw file_error(name + ": not JSON: " + e.what());
+    }
+    if (!parsed.is_object()) throw file_error(name + ": a barrel file is an object of tables");
+    auto document = std::make_shared<barrel_template::document>();
+    document->root = table_of(parsed, name);
+    std::ostringstream text;
+    text << document->root;
+    document->text = text.str();
+    return barrel_template(std::move(document), name);
+}
+
+std::string barrel_template::toml_text() const { return root_->text; }
+
+std::string barrel_template::json_text() const
+{
+    std::ostringstream text;
+    text << toml::json_formatter{root_->root};
+    return text.str();
 }
 
 barrel_template barrel_template::read(const std::string &path)

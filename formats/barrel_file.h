@@ -84,6 +84,12 @@ public:
     // Throws file_error when the file cannot be read or is not TOML.
     static barrel_template read(const std::string &path);
     static barrel_template parse(const std::string &text, const std::string &name);
+    // A barrel file in its JSON form, as the web page holds it: the same
+    // tables, keys and values. Throws file_error when it is not.
+    static barrel_template from_json(const std::string &json, const std::string &name);
+    // The file as TOML text, and as JSON, whichever way it came.
+    std::string toml_text() const;
+    std::string json_text() const;
 
     // The barrel with the overrides applied in order. Throws file_error for
     // what is wrong with the file or an override, analysis::invalid_barrel
