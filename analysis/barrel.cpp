@@ -1,5 +1,7 @@
 #include "analysis/barrel.h"
 
+#include "analysis/portable_math.h"
+
 #include "model/constants.h"
 
 #include <algorithm>
@@ -24,30 +26,6 @@ void check_support(const support &s, const char *field)
         throw invalid_barrel(field, "the springs must be finite and not negative");
 }
 
-// The angle of the point (x, y) seen from the origin, for x > 0 or y > 0,
-// from the four basic operations and the square root alone: the C
-// libraries' atan2 and asin differ in their last bits from one system to
-// another (glibc, musl in the browser, Windows), and the numbers of a
-// fluted barrel would with them. Three halvings, atan(t) = 2 atan(t / (1 +
-// sqrt(1 + t^2))), bring |t| below tan(pi/32) < 0.1, where eleven terms of
-// the series leave less than rounding.
-double angle_of(double y, double x)
-{
-    if (y == 0 && x >= 0) return 0;
-    // Folded to 0 <= t <= 1: then the angle is restored from the octant.
-    const bool swapped = std::fabs(y) > std::fabs(x);
-    double t = swapped ? std::fabs(x) / std::fabs(y) : std::fabs(y) / std::fabs(x);
-    for (int halving = 0; halving < 3; ++halving) t = t / (1 + std::sqrt(1 + t * t));
-    const double t2 = t * t;
-    double sum = 0;
-    for (int k = 21; k >= 1; k -= 2) sum = 1.0 / k - t2 * sum;
-    double angle = 8 * t * sum;
-    const double half_pi = 2 * std::atan(1.0);
-    if (swapped) angle = half_pi - angle;
-    if (x < 0) angle = 2 * half_pi - angle;
-    return y < 0 ? -angle : angle;
-}
-
 // What one flute takes from a section of outside radius r: the region of
 // the disc beyond the chord at distance c = r - depth from the centre and
 // within half a width a of the flute's middle line, its area and its polar
@@ -60,7 +38,7 @@ struct flute_region {
 flute_region one_flute(double r, double half_width, double depth)
 {
     const double c = r - depth, a = std::min(half_width, std::sqrt(std::max(r * r - c * c, 0.0)));
-    const double root = std::sqrt(r * r - a * a), angle = angle_of(a, root), r4 = r * r * r * r;
+    const double root = std::sqrt(r * r - a * a), angle = portable_angle(a, root), r4 = r * r * r * r;
     // Integrals over -a..a of sqrt(r^2 - u^2), u^2 sqrt(r^2 - u^2) and
     // (r^2 - u^2)^(3/2), in closed form.
     const double arc = a * root + r * r * angle;
@@ -78,7 +56,7 @@ flute_region one_flute(double r, double half_width, double depth)
 double corner_angle(double r, double half_width, double depth)
 {
     const double c = r - depth, a = std::min(half_width, std::sqrt(std::max(r * r - c * c, 0.0)));
-    return angle_of(a, c);
+    return portable_angle(a, c);
 }
 
 const flute_cut *flute_at(const barrel &b, double x)

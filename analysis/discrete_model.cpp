@@ -1,5 +1,6 @@
 #include "analysis/discrete_model.h"
 
+#include "analysis/portable_math.h"
 #include "analysis/sums.h"
 #include "model/constants.h"
 
@@ -26,7 +27,7 @@ void compute_gauss_legendre(int n, std::vector<double> &points, std::vector<doub
     weights.assign(n, 0);
     std::vector<double> p(n + 1);
     for (int i = 0; i < (n + 1) / 2; ++i) {
-        double x = std::cos(pi() * (i + 0.75) / (n + 0.5)), derivative = 0;
+        double x = portable_cos(pi() * (i + 0.75) / (n + 0.5)), derivative = 0;
         for (int step = 0; step < 100; ++step) {
             legendre(x, n + 1, p.data());
             derivative = n * (x * p[n] - p[n - 1]) / (x * x - 1);

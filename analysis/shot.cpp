@@ -2,6 +2,7 @@
 
 #include "analysis/eigensolver.h"
 #include "analysis/modal_analysis.h"
+#include "analysis/portable_math.h"
 #include "model/constants.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ std::string number_text(double value)
 
 }  // namespace
 
-double leduc_travel::time(double s) const { return b / a * std::log(s / s0) + (s - s0) / a; }
+double leduc_travel::time(double s) const { return b / a * portable_log(s / s0) + (s - s0) / a; }
 
 double leduc_travel::travel_at(double t) const
 {
@@ -190,7 +191,9 @@ moment_response respond_to_breech_moment(const free_modes &modes, double damping
         const double w = modes.omega[i], phi = modes.breech_rotation[i], h = step;
         const bool rigid = w == 0;
         const double zeta = rigid ? 0 : damping, alpha = zeta * w, wd = w * std::sqrt(1 - zeta * zeta);
-        const double decay = std::exp(-alpha * h), c = std::cos(wd * h), s = std::sin(wd * h);
+        const double decay = portable_exp(-alpha * h);
+        double s, c;
+        portable_sin_cos(wd * h, s, c);
         double q = 0, v = 0;
         for (std::size_t k = 0; k < intervals; ++k) {
             const double p0 = phi * moment[k][0], p1 = phi * moment[k][1];
