@@ -779,6 +779,10 @@ bool set_number(barrel_file &file, const std::string &path, double value)
         b.steel.density = in(quantity::weight_density) / analysis::STANDARD_GRAVITY;
     } else if (path == "barrel.material.poisson" && file.custom_material) {
         b.steel.poisson = value;
+    } else if (path == "load.velocity" && file.load) {
+        file.load->velocity = in(quantity::speed);
+    } else if (path == "load.barrel_time" && file.load) {
+        file.load->barrel_time = value;
     } else if (indexed("flute", index, rest) && index < b.flutes.size()) {
         analysis::flute_cut &f = b.flutes[index];
         if (rest == ".from") f.from = in(quantity::length);

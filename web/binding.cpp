@@ -107,6 +107,36 @@ std::string sweep(const std::string &barrel_json, const std::string &path, doubl
     });
 }
 
+// The shot's compensation with one number changed over count values: the
+// tuner chart (an attachment's place or mass), the load chart (the load's
+// velocity). NaN where a design cannot exist.
+std::string shot_sweep(const std::string &barrel_json, const std::string &path, double from, double to, int count)
+{
+    return guarded(barrel_json, [&](const barrel_file &file) {
+        if (!file.rifle || !file.load) throw file_error("rifle: a chart of shots needs the [rifle] and [load] tables");
+        nlohmann::ordered_json values = nlohmann::ordered_json::array(), compensation = nlohmann::ordered_json::array();
+        analysis::shot_options options;
+        options.theory = theory_of(file);
+        options.history = false;
+        for (int k = 0; k < count; ++k) {
+            const double value = count > 1 ? from + (to - from) * k / (count - 1) : from;
+            barrel_file design = file;
+            nlohmann::ordered_json result = nullptr;
+            try {
+                if (path == "length")
+                    design.barrel = analysis::cut_to_length(design.barrel, to_program_units(value, quantity::length, file.units));
+                else if (!set_number(design, path, value))
+                    throw file_error(path + ": cannot be varied");
+                result = analysis::simulate_shot(design.barrel, *design.rifle, *design.load, options).compensation;
+            } catch (const analysis::invalid_barrel &) {
+            }
+            values.push_back(value);
+            compensation.push_back(result);
+        }
+        return nlohmann::ordered_json{{"values", values}, {"compensation", compensation}}.dump();
+    });
+}
+
 // A barrel file's TOML text as its JSON form, for opening a file; and the
 // JSON form as TOML, for saving one.
 std::string toml_to_json(const std::string &text)
@@ -134,6 +164,7 @@ EMSCRIPTEN_BINDINGS(boreflex)
     emscripten::function("analyze", &analyze);
     emscripten::function("shot", &shot);
     emscripten::function("sweep", &sweep);
+    emscripten::function("shotSweep", &shot_sweep);
     emscripten::function("tomlToJson", &toml_to_json);
     emscripten::function("jsonToToml", &json_to_toml);
 }

@@ -16,6 +16,7 @@ window.boreflex = {
   shot: (barrel) => library.shot(JSON.stringify(barrel)),
   toToml: (barrel) => library.jsonToToml(JSON.stringify(barrel)),
   fromToml: (text) => JSON.parse(library.tomlToJson(text)),
+  shotSweep: (barrel, path, from, to, count) => library.shotSweep(JSON.stringify(barrel), path, from, to, count),
 };
 
 // ---- The form ---------------------------------------------------------------
@@ -430,6 +431,26 @@ function computeShot(file) {
     { colour: COLOURS[1], points: h.time_ms.map((t, k) => [t, h.rifle_angle_moa[k]]) },
   ], 'time (ms): the muzzle (blue) and the rifle (red)', 'MOA', result.exits.map((e) => e.time_ms));
 }
+
+// The tuner chart: the compensation over the slider's whole range, with the
+// line of full compensation; 21 shots, so only when asked for.
+function drawTunerChart() {
+  const file = readBarrel();
+  const path = $('#slider-path').value;
+  const [lo, hi] = sliderRange(file, path);
+  const result = JSON.parse(library.shotSweep(JSON.stringify(file), path, lo, hi, 21));
+  const svg = $('#tuner-chart');
+  if (result.error) {
+    showError(result);
+    return;
+  }
+  svg.removeAttribute('hidden');
+  plotLines(svg, [
+    { colour: COLOURS[0], points: result.values.map((v, k) => [v, result.compensation[k] ?? NaN]) },
+    { colour: COLOURS[2], points: [[lo, 1], [hi, 1]] },
+  ], ($('#slider-path').selectedOptions[0]?.textContent || path) + ' (green: full compensation)', 'compensation', [sliderValue(file, path)]);
+}
+$('#chart').addEventListener('click', drawTunerChart);
 
 function changed() { compute(false); }
 

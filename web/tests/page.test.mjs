@@ -141,6 +141,18 @@ test('the shot appears once the rifle and the load are given', async () => {
   const expected = JSON.parse(native('shot', join(examples, 'benchrest-tuner.toml'), '--format', 'json'));
   const launch = await page.$$eval('#exits-table tbody tr td:nth-child(4)', (cells) => cells.map((c) => Number(c.dataset.value)));
   assert.deepEqual(launch, expected.exits.map((e) => e.launch_angle_moa));
+  // The tuner chart over the tuner's place: each point the command line's
+  // compensation for that place.
+  await page.selectOption('#slider-path', 'attachment[0].at');
+  await page.click('#chart');
+  await page.waitForSelector('#tuner-chart:not([hidden])', { timeout: 60000 });
+  const chart = JSON.parse(await page.evaluate(() => {
+    const file = window.boreflex.fromToml(document.querySelector('script[data-name="benchrest-tuner.toml"]').textContent);
+    return window.boreflex.shotSweep(file, 'attachment[0].at', 11, 22, 3);
+  }));
+  const sweep = native('sweep', join(examples, 'benchrest-tuner.toml'), '--shot', '--vary', 'attachment[0].at=11:22:5.5');
+  const compensation = sweep.trim().split('\n').slice(1).map((row) => Number(row.split(',')[5]));
+  assert.deepEqual(chart.compensation, compensation);
   await page.screenshot({ path: join(shots, 'shot.png'), fullPage: true });
   assert.deepEqual(problems, []);
   await context.close();
