@@ -1,5 +1,7 @@
 #include "cli/svg_plots.h"
 
+#include "formats/printf_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,13 +17,6 @@ constexpr double WIDTH = 960;                // px
 constexpr double LEFT = 90, RIGHT = 40;      // margins, px
 constexpr const char *FONT = "font-family=\"DejaVu Sans, Arial, sans-serif\"";
 const char *const COLOURS[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
-
-std::string format(const char *pattern, auto... values)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
-}
 
 // Text from a file, made safe for XML: markup characters escaped, control
 // characters (which XML 1.0 forbids) and broken UTF-8 shown as '?', and a

@@ -1,23 +1,13 @@
 #include "formats/analysis_report.h"
 
 #include "formats/json_modes.h"
+#include "formats/printf_text.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 
 namespace formats {
-
-namespace {
-
-std::string format(const char *pattern, auto... values)
-{
-    char line[256];
-    std::snprintf(line, sizeof line, pattern, values...);
-    return line;
-}
-
-}  // namespace
 
 const char *theory_name(analysis::beam_theory theory)
 {

@@ -1,5 +1,6 @@
 #include "formats/shot_report.h"
 
+#include "formats/printf_text.h"
 #include "model/constants.h"
 
 #include <nlohmann/json.hpp>
@@ -10,13 +11,6 @@
 namespace formats {
 
 namespace {
-
-std::string format(const char *pattern, auto... values)
-{
-    char line[256];
-    std::snprintf(line, sizeof line, pattern, values...);
-    return line;
-}
 
 double mrad(double radians) { return radians * 1000; }
 
