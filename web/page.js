@@ -71,6 +71,7 @@ function contourRow(point, index) {
 function renumber() {
   $$('#contour tbody tr').forEach((row, i) => $$('input', row).forEach((input) => { input.dataset.field = `barrel.contour[${i}]`; }));
   $$('#attachments .attachment').forEach((box, i) => $$('[data-key]', box).forEach((input) => { input.dataset.field = `attachment[${i}].${input.dataset.key}`; }));
+  $$('#flutes .attachment').forEach((box, i) => $$('[data-key]', box).forEach((input) => { input.dataset.field = `flute[${i}].${input.dataset.key}`; }));
 }
 
 function supportBox(end, value) {
@@ -98,17 +99,29 @@ const ATTACHMENT_KEYS = [['name', 'name'], ['at', 'at (empty: the muzzle)'], ['m
   ['overhang', 'overhang'], ['length', 'length (a cylinder)'], ['diameter', 'diameter'], ['bore', 'bore']];
 
 function attachmentBox(a) {
+  return entryBox(ATTACHMENT_KEYS, a, () => { renumber(); sliderChoices(); changed(); });
+}
+
+function fluteBox(f) {
+  return entryBox(FLUTE_KEYS, f, () => { renumber(); changed(); });
+}
+
+const FLUTE_KEYS = [['from', 'from'], ['to', 'to'], ['count', 'count'], ['width', 'width'], ['depth', 'depth']];
+
+// A group of inputs for one entry of an array of tables ([[attachment]],
+// [[flute]]), each input knowing its key.
+function entryBox(keys, values, onRemove) {
   const box = document.createElement('div');
   box.className = 'attachment';
-  for (const [key, label] of ATTACHMENT_KEYS) {
-    const field = numberField(label, '', a[key]);
+  for (const [key, label] of keys) {
+    const field = numberField(label, '', values[key]);
     $('input', field).dataset.key = key;
     box.append(field);
   }
   const remove = document.createElement('button');
   remove.type = 'button';
   remove.textContent = 'Remove';
-  remove.addEventListener('click', () => { box.remove(); renumber(); changed(); });
+  remove.addEventListener('click', () => { box.remove(); onRemove(); });
   box.append(remove);
   return box;
 }
@@ -138,6 +151,7 @@ function showBarrel(file) {
   supportBox('breech', file.supports?.breech);
   supportBox('muzzle', file.supports?.muzzle);
   $('#attachments').replaceChildren(...(file.attachment || []).map(attachmentBox));
+  $('#flutes').replaceChildren(...(file.flute || []).map(fluteBox));
   shotFields(file.rifle, file.load);
   renumber();
   sliderChoices();
@@ -185,6 +199,15 @@ function readBarrel() {
     return a;
   });
   if (attachments.length) file.attachment = attachments;
+  const flutes = $$('#flutes .attachment').map((box) => {
+    const f = {};
+    for (const input of $$('input', box)) {
+      const v = typed(input);
+      if (v !== undefined) f[input.dataset.key] = v;
+    }
+    return f;
+  });
+  if (flutes.length) file.flute = flutes;
   for (const [table, keys] of [['rifle', RIFLE_KEYS], ['load', LOAD_KEYS]]) {
     const values = {};
     for (const key of keys) {
@@ -463,6 +486,14 @@ function openText(text) {
     return;
   }
   $('#file-error').textContent = '';
+  // A classic A/B/C/D profile is shown as the contour points it stands for.
+  const profile = parsed.barrel?.profile;
+  if (profile) {
+    const points = [[0, profile.a], [profile.ab, profile.b], [profile.ab + profile.bc, profile.c]];
+    if (profile.d !== undefined || profile.cd !== undefined) points.push([profile.ab + profile.bc + profile.cd, profile.d]);
+    parsed.barrel.contour = points;
+    delete parsed.barrel.profile;
+  }
   showBarrel(parsed);
   changed();
 }
@@ -495,6 +526,13 @@ $('#add-point').addEventListener('click', () => {
   const rows = $$('#contour tbody tr');
   const last = rows.length ? $$('input', rows[rows.length - 1]).map((i) => Number(i.value)) : [0, 1];
   $('#contour tbody').append(contourRow([last[0] + 1, last[1]], rows.length));
+  changed();
+});
+$('#add-flute').addEventListener('click', () => {
+  const contour = readBarrel().barrel.contour;
+  const length = Number(contour[contour.length - 1][0]) || 24;
+  $('#flutes').append(fluteBox({ from: Number((0.3 * length).toPrecision(3)), to: Number((0.8 * length).toPrecision(3)), count: 6, width: 0.15, depth: 0.05 }));
+  renumber();
   changed();
 });
 $('#add-attachment').addEventListener('click', () => {

@@ -99,6 +99,33 @@ test('the table shows the numbers of the command line', async () => {
   await context.close();
 });
 
+test('every example, opened in the form, computes what the command line does', async () => {
+  const { page, problems, context } = await open(pathToFileURL(pagePath).href);
+  for (const name of readdirSync(examples).filter((n) => n.endsWith('.toml'))) {
+    await page.selectOption('#example', { label: name });
+    const expected = JSON.parse(native('analyze', join(examples, name), '--format', 'json'));
+    assert.equal(await firstFrequency(page), expected.modes[0].frequency, name);
+  }
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a file opened from the disk, a classic profile among them, computes what the command line does', async () => {
+  const { page, problems, context } = await open(pathToFileURL(pagePath).href);
+  const text = '[barrel]\nbore = 0.308\nsteel = "4140"\nprofile = { a = 1.2, b = 1.15, c = 0.95, d = 0.7, ab = 2.5, bc = 3, cd = 20.5 }\n';
+  const folder = join(root, 'build-web', 'saved');
+  mkdirSync(folder, { recursive: true });
+  const file = join(folder, 'profile.toml');
+  (await import('node:fs')).writeFileSync(file, text);
+  await page.setInputFiles('#open', file);
+  await page.waitForFunction(() => document.querySelectorAll('#contour tbody tr').length === 4);
+  const expected = JSON.parse(native('analyze', file, '--format', 'json'));
+  await page.waitForFunction((f) => Number(document.querySelector('#modes-table tbody tr td:nth-child(2)').dataset.value) === f,
+    expected.modes[0].frequency);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('typing a mass and dragging the slider recompute as the command line says', async () => {
   const { page, problems, context } = await open(pathToFileURL(pagePath).href);
   await page.selectOption('#example', { label: 'suppressor.toml' });
