@@ -143,7 +143,8 @@ function showBarrel(file) {
   $('#theory').value = file.theory || 'timoshenko';
   $('#bore').value = barrel.bore ?? '';
   const custom = barrel.material !== undefined;
-  $('#steel').value = custom ? 'custom' : (barrel.steel || '416R');
+  // A file that names no steel opens as it is, and the library says so.
+  $('#steel').value = custom ? 'custom' : (barrel.steel ?? '');
   $('#material').hidden = !custom;
   for (const key of ['modulus', 'density', 'poisson']) $('#' + key).value = barrel.material?.[key] ?? '';
   const body = $('#contour tbody');
@@ -171,7 +172,7 @@ function readBarrel() {
       const v = typed($('#' + key));
       if (v !== undefined) file.barrel.material[key] = v;
     }
-  } else {
+  } else if ($('#steel').value) {
     file.barrel.steel = $('#steel').value;
   }
   file.supports = {};

@@ -157,6 +157,11 @@ test('a bad value shows its message by the field, and a good one recovers', asyn
   await page.fill('#bore', '0.308');
   assert.equal(await page.$eval('#bore', (input) => input.closest('label').querySelector('.error').textContent), '');
   assert.equal(await firstFrequency(page), before);
+  // No steel: the library's message by the steel, as the command line refuses it.
+  await page.selectOption('#steel', '');
+  assert.match(await page.$eval('#steel', (s) => s.closest('label').querySelector('.error').textContent), /barrel.steel: is missing/);
+  await page.selectOption('#steel', '416R');
+  assert.equal(await firstFrequency(page), before);
   assert.deepEqual(problems, []);
   await context.close();
 });
