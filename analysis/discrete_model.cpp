@@ -231,13 +231,23 @@ void bordered_matrix::add(int i, int j, double value)
     }
 }
 
+namespace {
+
+// A body on the breech springs, the barrel free otherwise (the shot's
+// rifle): the barrel and the body are free together.
+bool holds_sprung_body(const barrel &b)
+{
+    return b.breech_body && b.breech.kind == support_kind::springs && b.muzzle.kind == support_kind::free;
+}
+
+}  // namespace
+
 int rigid_body_modes(const barrel &b)
 {
     // A rigid motion w = a + b x meets three kinds of restraint: w held at
     // the breech (a), w held at the muzzle (a + bL), a rotation held at
     // either end (b). Any two kinds remove both parameters.
-    if (b.breech_body && b.breech.kind == support_kind::springs && b.muzzle.kind == support_kind::free)
-        return 2;  // the barrel and the body its springs hold, both free
+    if (holds_sprung_body(b)) return 2;
     bool breech_w = false, muzzle_w = false, rotation = false;
     auto restrain = [&](const support &s, bool &w) {
         const bool springs = s.kind == support_kind::springs;
@@ -399,7 +409,7 @@ discrete_model::discrete_model(const barrel &b, beam_theory theory_, const std::
     // A body on the breech springs, the barrel free otherwise: the body's
     // own motion is the rigid one, and every node of the barrel deflects
     // relative to it; the springs see only that deflection.
-    const bool sprung = b.breech_body && b.breech.kind == support_kind::springs && b.muzzle.kind == support_kind::free;
+    const bool sprung = holds_sprung_body(b);
     if (sprung) {
         rigid_w = rigid_rotation = true;
     } else if (!(breech_held && muzzle_held)) {
@@ -582,7 +592,6 @@ discrete_model::discrete_model(const barrel &b, beam_theory theory_, const std::
         assemble(mass, {body.mass / STANDARD_GRAVITY}, 1, {centre}, false);
         assemble(mass, {body.inertia / STANDARD_GRAVITY}, 1, {turn}, false);
         body_rotation = turn;
-        rigid_body_modes = 2;
     }
     if (with_attachments) add_attachments(b);
 }
@@ -613,14 +622,6 @@ void discrete_model::add_attachments(const barrel &b)
     }
 }
 
-double discrete_model::body_angle(const std::vector<double> &z) const
-{
-    const dof_map &m = body_rotation;
-    double rotation = 0;
-    for (int s = 0; s < m.count; ++s) rotation += m.coefficient[s] * z[m.index[s]];
-    return rotation;
-}
-
 std::pair<double, double> discrete_model::displacement_and_slope(const std::vector<double> &z, std::size_t e,
                                                                  double xi) const
 {
@@ -629,9 +630,7 @@ std::pair<double, double> discrete_model::displacement_and_slope(const std::vect
     const shape_values &v = basis.at(xi, el.length);
     double w = 0, slope = 0;
     for (std::size_t a = 0; a < el.dofs.size(); ++a) {
-        const dof_map &m = el.dofs[a];
-        double u = 0;
-        for (int s = 0; s < m.count; ++s) u += m.coefficient[s] * z[m.index[s]];
+        const double u = el.dofs[a].of(z);
         w += u * v.w[a];
         slope += u * v.wx[a];
     }

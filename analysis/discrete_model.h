@@ -59,6 +59,13 @@ struct dof_map {
     int count = 0;
     int index[3] = {0, 0, 0};
     double coefficient[3] = {0, 0, 0};
+    // The unknown's value in the motion z.
+    double of(const std::vector<double> &z) const
+    {
+        double value = 0;
+        for (int s = 0; s < count; ++s) value += coefficient[s] * z[index[s]];
+        return value;
+    }
 };
 
 struct model_element {
@@ -95,10 +102,9 @@ public:
 
     // The deflection and the slope dw/dx at x of the motion z.
     std::pair<double, double> displacement_and_slope(const std::vector<double> &z, double x) const;
-    // What a body at the breech turns by in the motion z: the breech's own
-    // rotation, or the sprung body's.
-    double body_angle(const std::vector<double> &z) const;
-    dof_map body_rotation;  // the same, as a map of the unknowns
+    // What a body at the breech turns by: the breech's own rotation, or the
+    // sprung body's. Its angle in a motion z is body_rotation.of(z).
+    dof_map body_rotation;
     // The same inside element e at xi in [-1, 1].
     std::pair<double, double> displacement_and_slope(const std::vector<double> &z, std::size_t e, double xi) const;
 

@@ -489,8 +489,8 @@ std::vector<std::vector<double>> rigid_motions(const bordered_matrix &k, const b
 // Lanczos on (K - sigma M)^-1 M in the M inner product, every vector kept
 // M-orthogonal to all before it and to the rigid motions; the Ritz values
 // taken again as Rayleigh quotients with K itself where the barrel can move
-// as a rigid body. Nothing when it cannot
-// settle the modes in as many steps as unknowns.
+// as a rigid body. Nothing when it cannot settle the modes in as many steps
+// as unknowns.
 std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &m, int count, int rigid,
                                const bordered_factors &shifted, double shift)
 {
@@ -581,18 +581,23 @@ std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &
         std::vector<double> kx(n), mx(n);
         for (int c = size - 1; c >= size - wanted; --c) {
             eigenpair p{0, std::vector<double>(n, 0.0)};
-            std::fill(mx.begin(), mx.end(), 0.0);
             for (int i = 0; i < size; ++i) {
                 const double s = vectors[static_cast<std::size_t>(i) * size + c];
-                for (int l = 0; l < n; ++l) p.vector[l] += s * q[i][l], mx[l] += s * mq[i][l];
+                for (int l = 0; l < n; ++l) p.vector[l] += s * q[i][l];
             }
             // Held firmly, the barrel has no value near zero, and the Ritz
             // value itself is exact to rounding; free to move, a mode on
             // soft springs is taken from its energy in K, which a rigid
-            // motion does not reach.
+            // motion does not reach (M times the vector from M times the
+            // basis, kept already).
             if (k.rigid == 0) {
                 p.value = shift + 1 / values[c];
             } else {
+                std::fill(mx.begin(), mx.end(), 0.0);
+                for (int i = 0; i < size; ++i) {
+                    const double s = vectors[static_cast<std::size_t>(i) * size + c];
+                    for (int l = 0; l < n; ++l) mx[l] += s * mq[i][l];
+                }
                 k.multiply(p.vector.data(), kx.data());
                 p.value = dot(p.vector.data(), kx.data(), n) / dot(p.vector.data(), mx.data(), n);
             }

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int LOWEST_DEGREE = 5, HIGHEST_DEGREE = 12, MOST_ELEMENTS = 256;
 
-
 // The model of b, from the cache's when only the attachments differ.
 discrete_model model_of(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree,
                         model_cache *reuse)
@@ -38,7 +37,7 @@ discrete_model model_of(const barrel &b, beam_theory theory, const std::vector<d
 }
 
 modal_basis solve(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree, int modes,
-               model_cache *reuse = nullptr)
+                  model_cache *reuse = nullptr)
 {
     modal_basis s{model_of(b, theory, boundaries, degree, reuse), {}, {}, {}};
     for (const bordered_matrix *matrix : {&s.model.stiffness, &s.model.mass}) {

@@ -3,6 +3,7 @@
 #include "analysis/eigensolver.h"
 #include "analysis/modal_analysis.h"
 #include "analysis/portable_math.h"
+#include "analysis/sums.h"
 #include "model/constants.h"
 
 #include <algorithm>
@@ -124,7 +125,7 @@ free_modes free_modes_of(const barrel &free_barrel, beam_theory theory, double c
     auto add = [&](const eigenpair &p) {
         const auto [w, slope] = basis.model.displacement_and_slope(p.vector, length);
         modes.omega.push_back(std::sqrt(std::max(p.value, 0.0)));
-        modes.breech_rotation.push_back(basis.model.body_angle(p.vector));
+        modes.breech_rotation.push_back(basis.model.body_rotation.of(p.vector));
         modes.muzzle_displacement.push_back(w);
         modes.muzzle_slope.push_back(slope);
     };
@@ -150,8 +151,7 @@ free_modes free_modes_of(const barrel &free_barrel, beam_theory theory, double c
     load = e;
     for (const eigenpair &r : basis.rigid_motions) {
         m.multiply(r.vector.data(), product.data());
-        double along = 0;
-        for (int i = 0; i < size; ++i) along += r.vector[i] * e[i];
+        const double along = dot(r.vector.data(), e.data(), size);
         for (int i = 0; i < size; ++i) load[i] -= product[i] * along;
     }
     bordered_factors held;
@@ -161,19 +161,17 @@ free_modes free_modes_of(const barrel &free_barrel, beam_theory theory, double c
     for (int i = k.n; i < size; ++i) u[i] = 0;
     m.multiply(u.data(), product.data());
     for (const eigenpair &r : basis.rigid_motions) {
-        double along = 0;
-        for (int i = 0; i < size; ++i) along += r.vector[i] * product[i];
+        const double along = dot(r.vector.data(), product.data(), size);
         for (int i = 0; i < size; ++i) u[i] -= r.vector[i] * along;
     }
     for (const eigenpair *p : kept) {
-        double along = 0;
-        for (int i = 0; i < size; ++i) along += p->vector[i] * e[i];
+        const double along = dot(p->vector.data(), e.data(), size);
         for (int i = 0; i < size; ++i) u[i] -= p->vector[i] * along / p->value;
     }
     const auto [w, slope] = model.displacement_and_slope(u, length);
     modes.residual_displacement = w;
     modes.residual_slope = slope;
-    modes.residual_rotation = model.body_angle(u);
+    modes.residual_rotation = model.body_rotation.of(u);
     return modes;
 }
 
