@@ -103,8 +103,7 @@ int run_shot(const request &r)
     check_outputs({{"the barrel file", r.file}}, {{"--output", r.output}, {"--plot", r.plot}});
     const barrel_template base = barrel_template::read(r.file);
     const barrel_file file = read_with_overrides(base, r);
-    if (!file.rifle) throw file_error(r.file + ": rifle: is missing: a shot needs the [rifle] table (see docs/shot-model.md)");
-    if (!file.load) throw file_error(r.file + ": load: is missing: a shot needs the [load] table (see docs/shot-model.md)");
+    require_shot_tables(file, r.file);
     analysis::shot_options options;
     options.theory = options_of(r, file, false).theory;
     const analysis::shot_result result = analysis::simulate_shot(file.barrel, *file.rifle, *file.load, options);
@@ -133,8 +132,7 @@ int run_designs_and_write(const request &r, const barrel_template &base, design_
 {
     const std::vector<override_value> common = overrides_of(r);
     const barrel_file file = read_with_overrides(base, r);  // the errors of the file and --set first
-    if (r.shot && !file.rifle) throw file_error(r.file + ": rifle: is missing: --shot needs the [rifle] table (see docs/shot-model.md)");
-    if (r.shot && !file.load) throw file_error(r.file + ": load: is missing: --shot needs the [load] table (see docs/shot-model.md)");
+    if (r.shot) require_shot_tables(file, r.file);
     if (designs.count() > 0) {
         design first = designs.next();
         check_paths(base, common, first, where);

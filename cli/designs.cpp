@@ -95,7 +95,7 @@ design_outcome run_design(const barrel_template &base, const barrel_file &prepar
         }
         try {
             if (shot) {
-                if (!file.rifle || !file.load) throw file_error("a shot needs the [rifle] and [load] tables");
+                require_shot_tables(file, base.name());
                 outcome.shot = analysis::simulate_shot(file.barrel, *file.rifle, *file.load, *shot);
             } else {
                 outcome.result = analysis::analyze(file.barrel, options);

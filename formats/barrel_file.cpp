@@ -724,6 +724,14 @@ std::string describe_path(const std::string &path, const barrel_file &file)
     return words + (unit.empty() ? "" : " (" + unit + ")");
 }
 
+void require_shot_tables(const barrel_file &file, const std::string &name)
+{
+    for (const auto &[present, table] : {std::pair{file.rifle.has_value(), "rifle"}, std::pair{file.load.has_value(), "load"}})
+        if (!present)
+            throw file_error(name + ": " + table + ": is missing: a shot needs the [" + table +
+                             "] table (see docs/shot-model.md)");
+}
+
 bool set_number(barrel_file &file, const std::string &path, double value)
 {
     // "name[i]" at the start of path: i, and the rest after it.

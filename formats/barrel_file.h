@@ -41,6 +41,10 @@ struct barrel_file {
     std::optional<analysis::cartridge_load> load; // [load], for a shot
 };
 
+// Throws file_error, naming the table, when the file lacks the [rifle] or
+// the [load] a shot needs; name is the file's, for the message.
+void require_shot_tables(const barrel_file &file, const std::string &name);
+
 // Sets the number at path (in the file's units) in a barrel read already,
 // as reading the file with that value would: the cheap way for the designs
 // of a sweep. False for a path this does not know, or a value reading would

@@ -68,8 +68,7 @@ std::string analyze(const std::string &barrel_json, int modes, double cut)
 std::string shot(const std::string &barrel_json)
 {
     return guarded(barrel_json, [&](const barrel_file &file) {
-        if (!file.rifle) throw file_error("rifle: is missing: a shot needs the [rifle] table");
-        if (!file.load) throw file_error("load: is missing: a shot needs the [load] table");
+        require_shot_tables(file, "barrel");
         analysis::shot_options options;
         options.theory = theory_of(file);
         return shot_json_report(analysis::simulate_shot(file.barrel, *file.rifle, *file.load, options));
@@ -113,7 +112,7 @@ std::string sweep(const std::string &barrel_json, const std::string &path, doubl
 std::string shot_sweep(const std::string &barrel_json, const std::string &path, double from, double to, int count)
 {
     return guarded(barrel_json, [&](const barrel_file &file) {
-        if (!file.rifle || !file.load) throw file_error("rifle: a chart of shots needs the [rifle] and [load] tables");
+        require_shot_tables(file, "barrel");
         nlohmann::ordered_json values = nlohmann::ordered_json::array(), compensation = nlohmann::ordered_json::array();
         analysis::shot_options options;
         options.theory = theory_of(file);
