@@ -1,6 +1,8 @@
 #include "cli/svg_plots.h"
 
 #include "formats/printf_text.h"
+#include "formats/shot_report.h"
+#include "model/constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -393,8 +395,8 @@ std::string sweep_plot(const std::vector<varied_path> &varied, const std::vector
 std::string shot_plot(const analysis::shot_result &r, double bore)
 {
     const analysis::shot_history &h = r.history;
-    const double plot_width = WIDTH - LEFT - RIGHT, moa_per_radian = 10800 / (4 * std::atan(1.0));
-    const double area = std::atan(1.0) * bore * bore;  // pi d^2 / 4
+    const double plot_width = WIDTH - LEFT - RIGHT, moa_per_radian = moa(1);
+    const double area = pi() * bore * bore / 4;
     double lo = 0, hi = 0, top = 0;
     for (std::size_t k = 0; k < h.time.size(); ++k) {
         for (double a : {h.muzzle_angle[k], h.rifle_angle[k]}) lo = std::min(lo, a * moa_per_radian), hi = std::max(hi, a * moa_per_radian);

@@ -21,10 +21,11 @@ double moa(double radians) { return radians * 10800 / pi(); }
 std::string shot_text_report(const analysis::shot_result &r, unit_system units)
 {
     // The file's units: inch, psi, ft/s and yards, or millimetres, MPa, m/s
-    // and metres.
+    // and metres; each a factor from the program's.
     const bool metric = units == unit_system::mm;
-    const double length = metric ? 25.4 : 1, pressure = metric ? 0.006894757293168 : 1, impulse = metric ? 4.4482216152605 : 1;
-    const double speed = metric ? 0.3048 : 1, range = metric ? 0.9144 : 1;
+    auto factor = [&](quantity kind) { return in_file_units(1, kind, units); };
+    const double length = factor(quantity::length), pressure = factor(quantity::pressure);
+    const double impulse = factor(quantity::impulse), speed = factor(quantity::speed), range = factor(quantity::range);
     const char *length_name = metric ? "mm" : "in", *pressure_name = metric ? "MPa" : "psi";
     const char *impulse_name = metric ? "N*s" : "lbf*s", *speed_name = metric ? "m/s" : "ft/s", *range_name = metric ? "m" : "yd";
     std::string text;

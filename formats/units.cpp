@@ -28,9 +28,16 @@ double to_program_units(double value, quantity kind, unit_system units)
     case quantity::speed: return value / FOOT;
     case quantity::pressure: return value / PSI;
     case quantity::range: return value / (3 * FOOT);
+    case quantity::impulse: return value / POUND_FORCE;
     case quantity::pure: return value;
     }
     return value;
+}
+
+// Every conversion is a factor: the way back divides by it.
+double in_file_units(double value, quantity kind, unit_system units)
+{
+    return value / to_program_units(1, kind, units);
 }
 
 double to_file_length(double inches, unit_system units) { return units == unit_system::mm ? inches * INCH : inches; }

@@ -33,6 +33,7 @@ enum class quantity {
     speed,            // m/s into ft/s
     pressure,         // MPa into psi
     range,            // m into yards
+    impulse,          // N*s into lbf*s
     pure,             // no unit
 };
 
@@ -42,6 +43,8 @@ double to_file_mass(double pounds, unit_system units);
 
 // A number of the file in the program's units.
 double to_program_units(double value, quantity kind, unit_system units);
+// And back: a number of the program in the file's units.
+double in_file_units(double value, quantity kind, unit_system units);
 
 // The barrel's geometry, attachments and flutes in the file's units, for
 // drawing and for messages.
