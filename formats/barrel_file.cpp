@@ -97,6 +97,20 @@ public:
         return *node.as_table();
     }
 
+    // Each table of the array of tables key ([[key]]) of root, if any, with
+    // the prefix of its fields ("attachment[0].").
+    template <typename Read> void each_table(const toml::table &root, const std::string &key, Read read) const
+    {
+        const toml::node *list = root.get(key);
+        if (!list) return;
+        const toml::array *array = list->as_array();
+        if (!array) fail(list, key, "must be an array of tables ([[" + key + "]])");
+        for (std::size_t i = 0; i < array->size(); ++i) {
+            const std::string name = key + "[" + std::to_string(i) + "]";
+            read(table((*array)[i], name), name + ".");
+        }
+    }
+
     std::string string(const toml::node &node, const std::string &field) const
     {
         if (!node.is_string()) fail(&node, field, std::string("must be a word in quotes, not ") + type_name(node));
@@ -497,58 +511,46 @@ barrel_file barrel_template::with(const std::vector<override_value> &overrides) 
         if (const toml::node *n = t.get("breech")) file.barrel.breech = read_support(r, *n, "supports.breech");
         if (const toml::node *n = t.get("muzzle")) file.barrel.muzzle = read_support(r, *n, "supports.muzzle");
     }
-    if (const toml::node *list = root.get("attachment")) {
-        const toml::array *array = list->as_array();
-        if (!array) r.fail(list, "attachment", "must be an array of tables ([[attachment]])");
-        for (std::size_t i = 0; i < array->size(); ++i) {
-            const std::string p = "attachment[" + std::to_string(i) + "].";
-            const toml::table &t = r.table((*array)[i], "attachment[" + std::to_string(i) + "]");
-            r.only_keys(t, p, {"name", "at", "mass", "inertia", "overhang", "length", "diameter", "bore"});
-            analysis::attachment a;
-            std::optional<attachment_shape> shape;
-            if (const toml::node *n = t.get("name")) a.name = r.string(*n, p + "name");
-            a.at = r.optional_number(t, "at", p, quantity::length);
-            a.mass = r.required_number(t, "mass", p, quantity::mass);
-            a.inertia = r.optional_number(t, "inertia", p, quantity::inertia).value_or(0);
-            a.overhang = r.optional_number(t, "overhang", p, quantity::length).value_or(0);
-            if (t.contains("length") || t.contains("diameter") || t.contains("bore")) {
-                // A body described by its shape: a uniform cylinder, hollow
-                // with a bore, its centre of gravity half its length out
-                // unless the file says otherwise.
-                if (const toml::node *n = t.get("inertia"))
-                    r.fail(n, p + "inertia", "give either an inertia or a length and diameter, not both");
-                const double length = r.required_number(t, "length", p, quantity::length);
-                const double diameter = r.required_number(t, "diameter", p, quantity::length);
-                const double bore = r.optional_number(t, "bore", p, quantity::length).value_or(0);
-                if (!(length > 0)) r.fail(t.get("length"), p + "length", "must be positive");
-                if (!(bore >= 0 && diameter > bore))
-                    r.fail(t.get("diameter"), p + "diameter", "must be larger than the attachment's bore");
-                a.inertia = analysis::cylinder_inertia(a.mass, length, diameter, bore);
-                if (!t.contains("overhang")) a.overhang = length / 2;
-                shape = attachment_shape{length, diameter, bore, t.contains("overhang")};
-            }
-            file.barrel.attachments.push_back(a);
-            file.shapes.push_back(shape);
+    r.each_table(root, "attachment", [&](const toml::table &t, const std::string &p) {
+        r.only_keys(t, p, {"name", "at", "mass", "inertia", "overhang", "length", "diameter", "bore"});
+        analysis::attachment a;
+        std::optional<attachment_shape> shape;
+        if (const toml::node *n = t.get("name")) a.name = r.string(*n, p + "name");
+        a.at = r.optional_number(t, "at", p, quantity::length);
+        a.mass = r.required_number(t, "mass", p, quantity::mass);
+        a.inertia = r.optional_number(t, "inertia", p, quantity::inertia).value_or(0);
+        a.overhang = r.optional_number(t, "overhang", p, quantity::length).value_or(0);
+        if (t.contains("length") || t.contains("diameter") || t.contains("bore")) {
+            // A body described by its shape: a uniform cylinder, hollow
+            // with a bore, its centre of gravity half its length out
+            // unless the file says otherwise.
+            if (const toml::node *n = t.get("inertia"))
+                r.fail(n, p + "inertia", "give either an inertia or a length and diameter, not both");
+            const double length = r.required_number(t, "length", p, quantity::length);
+            const double diameter = r.required_number(t, "diameter", p, quantity::length);
+            const double bore = r.optional_number(t, "bore", p, quantity::length).value_or(0);
+            if (!(length > 0)) r.fail(t.get("length"), p + "length", "must be positive");
+            if (!(bore >= 0 && diameter > bore))
+                r.fail(t.get("diameter"), p + "diameter", "must be larger than the attachment's bore");
+            a.inertia = analysis::cylinder_inertia(a.mass, length, diameter, bore);
+            if (!t.contains("overhang")) a.overhang = length / 2;
+            shape = attachment_shape{length, diameter, bore, t.contains("overhang")};
         }
-    }
-    if (const toml::node *list = root.get("flute")) {
-        const toml::array *array = list->as_array();
-        if (!array) r.fail(list, "flute", "must be an array of tables ([[flute]])");
-        for (std::size_t i = 0; i < array->size(); ++i) {
-            const std::string p = "flute[" + std::to_string(i) + "].";
-            const toml::table &t = r.table((*array)[i], "flute[" + std::to_string(i) + "]");
-            r.only_keys(t, p, {"from", "to", "count", "width", "depth"});
-            analysis::flute_cut f;
-            f.from = r.required_number(t, "from", p, quantity::length);
-            f.to = r.required_number(t, "to", p, quantity::length);
-            const toml::node *count = t.get("count");
-            if (!count) r.fail(&t, p + "count", "is missing");
-            f.count = r.whole_number(*count, p + "count");
-            f.width = r.required_number(t, "width", p, quantity::length);
-            f.depth = r.required_number(t, "depth", p, quantity::length);
-            file.barrel.flutes.push_back(f);
-        }
-    }
+        file.barrel.attachments.push_back(a);
+        file.shapes.push_back(shape);
+    });
+    r.each_table(root, "flute", [&](const toml::table &t, const std::string &p) {
+        r.only_keys(t, p, {"from", "to", "count", "width", "depth"});
+        analysis::flute_cut f;
+        f.from = r.required_number(t, "from", p, quantity::length);
+        f.to = r.required_number(t, "to", p, quantity::length);
+        const toml::node *count = t.get("count");
+        if (!count) r.fail(&t, p + "count", "is missing");
+        f.count = r.whole_number(*count, p + "count");
+        f.width = r.required_number(t, "width", p, quantity::length);
+        f.depth = r.required_number(t, "depth", p, quantity::length);
+        file.barrel.flutes.push_back(f);
+    });
     if (const toml::node *node = root.get("rifle")) {
         const toml::table &t = r.table(*node, "rifle");
         r.only_keys(t, "rifle.", {"mass", "cg_behind", "cg_below", "inertia", "damping"});
