@@ -70,8 +70,8 @@ function contourRow(point, index) {
 
 function renumber() {
   $$('#contour tbody tr').forEach((row, i) => $$('input', row).forEach((input) => { input.dataset.field = `barrel.contour[${i}]`; }));
-  $$('#attachments .attachment').forEach((box, i) => $$('[data-key]', box).forEach((input) => { input.dataset.field = `attachment[${i}].${input.dataset.key}`; }));
-  $$('#flutes .attachment').forEach((box, i) => $$('[data-key]', box).forEach((input) => { input.dataset.field = `flute[${i}].${input.dataset.key}`; }));
+  for (const [table, list] of ENTRY_LISTS)
+    $$(`${list} .entry`).forEach((box, i) => $$('[data-key]', box).forEach((input) => { input.dataset.field = `${table}[${i}].${input.dataset.key}`; }));
 }
 
 function supportBox(end, value) {
@@ -106,13 +106,15 @@ function fluteBox(f) {
   return entryBox(FLUTE_KEYS, f, () => { renumber(); changed(); });
 }
 
+// The arrays of tables the form edits, and where their entries are.
+const ENTRY_LISTS = [['attachment', '#attachments'], ['flute', '#flutes']];
 const FLUTE_KEYS = [['from', 'from'], ['to', 'to'], ['count', 'count'], ['width', 'width'], ['depth', 'depth']];
 
 // A group of inputs for one entry of an array of tables ([[attachment]],
 // [[flute]]), each input knowing its key.
 function entryBox(keys, values, onRemove) {
   const box = document.createElement('div');
-  box.className = 'attachment';
+  box.className = 'entry';
   for (const [key, label] of keys) {
     const field = numberField(label, '', values[key]);
     $('input', field).dataset.key = key;
@@ -190,25 +192,18 @@ function readBarrel() {
       file.supports[end] = kind;
     }
   }
-  const attachments = $$('#attachments .attachment').map((box) => {
-    const a = {};
-    for (const input of $$('input', box)) {
-      const key = input.dataset.key;
-      const v = key === 'name' ? (input.value || undefined) : typed(input);
-      if (v !== undefined) a[key] = v;
-    }
-    return a;
-  });
-  if (attachments.length) file.attachment = attachments;
-  const flutes = $$('#flutes .attachment').map((box) => {
-    const f = {};
-    for (const input of $$('input', box)) {
-      const v = typed(input);
-      if (v !== undefined) f[input.dataset.key] = v;
-    }
-    return f;
-  });
-  if (flutes.length) file.flute = flutes;
+  for (const [table, list] of ENTRY_LISTS) {
+    const entries = $$(`${list} .entry`).map((box) => {
+      const entry = {};
+      for (const input of $$('input', box)) {
+        const key = input.dataset.key;
+        const v = key === 'name' ? (input.value || undefined) : typed(input);
+        if (v !== undefined) entry[key] = v;
+      }
+      return entry;
+    });
+    if (entries.length) file[table] = entries;
+  }
   for (const [table, keys] of [['rifle', RIFLE_KEYS], ['load', LOAD_KEYS]]) {
     const values = {};
     for (const key of keys) {
@@ -318,19 +313,25 @@ function plotLines(svg, series, xLabel, yLabel, marks = []) {
 
 const COLOURS = ['#1f77b4', '#d62728', '#2ca02c', '#9467bd', '#ff7f0e', '#8c564b'];
 
-function showModes(report, units) {
-  const body = $('#modes-table tbody');
+// A table's rows, each cell [shown, exact]: the text rounded for reading,
+// the number whole in data-value for scripts and tests.
+function fillTable(selector, rows) {
+  const body = $(selector);
   body.replaceChildren();
-  report.modes.forEach((m, i) => {
+  for (const cells of rows) {
     const row = body.insertRow();
-    const cells = [[i + 1, i + 1], [m.frequency.toFixed(2), m.frequency], [m.period.toFixed(4), m.period],
-      [m.muzzle.slope.toPrecision(4), m.muzzle.slope], [m.nodes.length ? m.nodes.map((n) => n.toFixed(2)).join(', ') : 'none', m.nodes.join(',')]];
     for (const [shown, exact] of cells) {
       const cell = row.insertCell();
       cell.textContent = shown;
       cell.dataset.value = String(exact);
     }
-  });
+  }
+}
+
+function showModes(report, units) {
+  fillTable('#modes-table tbody', report.modes.map((m, i) => [[i + 1, i + 1], [m.frequency.toFixed(2), m.frequency],
+    [m.period.toFixed(4), m.period], [m.muzzle.slope.toPrecision(4), m.muzzle.slope],
+    [m.nodes.length ? m.nodes.map((n) => n.toFixed(2)).join(', ') : 'none', m.nodes.join(',')]]));
   const b = report.barrel;
   const length = units === 'mm' ? 'mm' : 'in', mass = units === 'mm' ? 'kg' : 'lb';
   $('#summary').textContent = `${b.length.toPrecision(4)} ${length} long, ${b.mass.toPrecision(4)} ${mass} of steel` +
@@ -346,7 +347,7 @@ function sliderChoices() {
   const select = $('#slider-path');
   const previous = select.value;
   select.replaceChildren(new Option('the barrel length (cut at the muzzle)', 'length'));
-  $$('#attachments .attachment').forEach((box, i) => {
+  $$('#attachments .entry').forEach((box, i) => {
     const name = $('[data-key="name"]', box).value || `attachment ${i + 1}`;
     select.add(new Option(`${name}: place`, `attachment[${i}].at`));
     select.add(new Option(`${name}: mass`, `attachment[${i}].mass`));
@@ -387,8 +388,9 @@ function compute(fromSlider = false) {
       cut = value;
     } else {
       const match = /attachment\[(\d+)\]\.(\w+)/.exec(path);
-      file.attachment[Number(match[1])][match[2]] = Number(value.toPrecision(6));
-      $(`[data-field="${path}"]`).value = String(Number(value.toPrecision(6)));
+      const rounded = Number(value.toPrecision(6));  // the value the field shows is the value computed
+      file.attachment[Number(match[1])][match[2]] = rounded;
+      $(`[data-field="${path}"]`).value = String(rounded);
     }
     $('#slider-value').textContent = value.toPrecision(4);
   }
@@ -438,17 +440,9 @@ function computeShot(file) {
   $('#shot-results').hidden = false;
   $('#shot-summary').textContent = `Barrel time ${result.barrel_time_ms.toFixed(4)} ms; compensation ${result.compensation.toFixed(3)} ` +
     `(1: faster bullets' smaller drop exactly made up); ${result.vertical_in_per_fps.toFixed(4)} in per ft/s at ${result.range_yd} yd.`;
-  const body = $('#exits-table tbody');
-  body.replaceChildren();
-  for (const e of result.exits) {
-    const row = body.insertRow();
-    for (const [shown, exact] of [[e.velocity_fps.toFixed(1), e.velocity_fps], [e.time_ms.toFixed(4), e.time_ms],
-      [e.muzzle_angle_moa.toFixed(4), e.muzzle_angle_moa], [e.launch_angle_moa.toFixed(4), e.launch_angle_moa], [e.rifle_angle_moa.toFixed(4), e.rifle_angle_moa]]) {
-      const cell = row.insertCell();
-      cell.textContent = shown;
-      cell.dataset.value = String(exact);
-    }
-  }
+  fillTable('#exits-table tbody', result.exits.map((e) => [[e.velocity_fps.toFixed(1), e.velocity_fps],
+    [e.time_ms.toFixed(4), e.time_ms], [e.muzzle_angle_moa.toFixed(4), e.muzzle_angle_moa],
+    [e.launch_angle_moa.toFixed(4), e.launch_angle_moa], [e.rifle_angle_moa.toFixed(4), e.rifle_angle_moa]]));
   const h = result.history;
   plotLines($('#shot-plot'), [
     { colour: COLOURS[0], points: h.time_ms.map((t, k) => [t, h.muzzle_angle_moa[k]]) },
