@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <omp.h>
 #include <set>
 #include <sstream>
 
@@ -219,6 +220,9 @@ std::size_t run_designs(const barrel_template &base, const std::vector<override_
     std::vector<design> designs;
     std::vector<design_outcome> outcomes;
     std::vector<char> done;
+    // Each thread keeps the model of its last barrel, from block to block,
+    // for the next design that differs from it only in its attachments.
+    std::vector<analysis::model_cache> caches(omp_get_max_threads());
     // Analyses the block's designs on every core, each into its place.
     auto compute_block = [&](std::size_t size, std::size_t written) {
         outcomes.assign(size, {});
@@ -226,11 +230,8 @@ std::size_t run_designs(const barrel_template &base, const std::vector<override_
         std::atomic<std::size_t> count{written};
 #pragma omp parallel
         {
-            // Each thread keeps the model of its last barrel, for the next
-            // design that differs from it only in its attachments.
-            analysis::model_cache cache;
             analysis::analysis_options own = each;
-            if (!own.estimate) own.reuse = &cache;
+            if (!own.estimate) own.reuse = &caches[omp_get_thread_num()];
 #pragma omp for schedule(dynamic, 4)
             for (long i = 0; i < static_cast<long>(size); ++i) {
                 if (interruption()) continue;
