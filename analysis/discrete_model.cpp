@@ -596,30 +596,73 @@ discrete_model::discrete_model(const barrel &b, beam_theory theory_, const std::
     if (with_attachments) add_attachments(b);
 }
 
+namespace {
+
+// An attachment as the model sees it: a rigid body at x, its centre of
+// gravity e ahead, moving with w + e theta and turning with theta there;
+// the element that holds x, and its shape functions' values for the body's
+// translation and its turning.
+struct attached_body {
+    std::size_t element = 0;
+    std::vector<double> translation, turning;
+    double mass = 0, inertia = 0;  // lbf s^2/in, lbf s^2 in
+};
+
+attached_body body_of(const std::vector<model_element> &elements, const barrel &b, const attachment &a,
+                      element_basis &basis)
+{
+    attached_body body;
+    const double x = attachment_point(b, a);
+    while (body.element + 1 < elements.size() && x > elements[body.element].x0 + elements[body.element].length)
+        ++body.element;
+    const model_element &el = elements[body.element];
+    const double xi = std::clamp(2 * (x - el.x0) / el.length - 1, -1.0, 1.0);
+    const shape_values &v = basis.at(xi, el.length);
+    // On the stub past the last node, the body hangs from the node.
+    const double overhang = a.overhang + std::max(0.0, x - (el.x0 + el.length));
+    for (int p = 0; p < basis.unknowns(); ++p) {
+        body.translation.push_back(v.w[p] + overhang * v.rotation[p]);
+        body.turning.push_back(v.rotation[p]);
+    }
+    body.mass = a.mass / STANDARD_GRAVITY;
+    body.inertia = a.inertia / STANDARD_GRAVITY;
+    return body;
+}
+
+}  // namespace
+
 void discrete_model::add_attachments(const barrel &b)
 {
     element_basis basis(theory, degree);
     const int local = basis.unknowns();
-    // Attachments: a rigid body at x, its centre of gravity e ahead, moves
-    // with w + e theta and turns with theta there.
     for (const attachment &a : b.attachments) {
-        const double x = attachment_point(b, a);
-        std::size_t e = 0;
-        while (e + 1 < elements.size() && x > elements[e].x0 + elements[e].length) ++e;
-        const model_element &el = elements[e];
-        const double xi = std::clamp(2 * (x - el.x0) / el.length - 1, -1.0, 1.0);
-        const shape_values &v = basis.at(xi, el.length);
-        const double m = a.mass / STANDARD_GRAVITY, j = a.inertia / STANDARD_GRAVITY;
-        // On the stub past the last node, the body hangs from the node.
-        const double overhang = a.overhang + std::max(0.0, x - (el.x0 + el.length));
-        std::vector<double> body(static_cast<std::size_t>(local) * local, 0.0);
+        const attached_body body = body_of(elements, b, a, basis);
+        std::vector<double> lower(static_cast<std::size_t>(local) * local, 0.0);
         for (int p = 0; p < local; ++p)
             for (int q = 0; q <= p; ++q)
-                body[static_cast<std::size_t>(p) * local + q] =
-                    m * (v.w[p] + overhang * v.rotation[p]) * (v.w[q] + overhang * v.rotation[q]) +
-                    j * v.rotation[p] * v.rotation[q];
-        assemble(mass, body, local, el.dofs, false);
+                lower[static_cast<std::size_t>(p) * local + q] = body.mass * body.translation[p] * body.translation[q] +
+                                                                 body.inertia * body.turning[p] * body.turning[q];
+        assemble(mass, lower, local, elements[body.element].dofs, false);
     }
+}
+
+std::vector<std::vector<double>> discrete_model::attachment_mass_vectors(const barrel &b) const
+{
+    element_basis basis(theory, degree);
+    std::vector<std::vector<double>> vectors;
+    for (const attachment &a : b.attachments) {
+        const attached_body body = body_of(elements, b, a, basis);
+        const std::vector<dof_map> &maps = elements[body.element].dofs;
+        for (const auto &[local, weight] : {std::pair{&body.translation, body.mass}, std::pair{&body.turning, body.inertia}}) {
+            if (weight == 0) continue;
+            std::vector<double> u(mass.size(), 0.0);
+            const double root = std::sqrt(weight);
+            for (std::size_t p = 0; p < maps.size(); ++p)
+                for (int s = 0; s < maps[p].count; ++s) u[maps[p].index[s]] += maps[p].coefficient[s] * root * (*local)[p];
+            vectors.push_back(std::move(u));
+        }
+    }
+    return vectors;
 }
 
 std::pair<double, double> discrete_model::displacement_and_slope(const std::vector<double> &z, std::size_t e,

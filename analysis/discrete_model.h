@@ -92,6 +92,11 @@ public:
     // Adds the mass of b's attachments: a sweep over them rebuilds nothing
     // else.
     void add_attachments(const barrel &b);
+    // The same mass as outer products: b's attachments add the sum of u u'
+    // over these vectors to the mass matrix, two for each body (its
+    // translation at its centre of gravity, scaled by the root of its mass,
+    // and its turning, by the root of its rotary inertia).
+    std::vector<std::vector<double>> attachment_mass_vectors(const barrel &b) const;
 
     beam_theory theory;
     int degree;

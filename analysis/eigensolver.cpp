@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 namespace analysis {
@@ -78,8 +79,10 @@ bool tridiagonal_eigen(std::vector<double> d, std::vector<double> e, std::vector
 {
     const int q = static_cast<int>(d.size());
     e.resize(q, 0.0);
-    z.assign(static_cast<std::size_t>(q) * q, 0.0);
-    for (int i = 0; i < q; ++i) z[static_cast<std::size_t>(i) * q + i] = 1;
+    // The vectors are kept in rows while the rotations run: a rotation then
+    // combines two contiguous rows.
+    std::vector<double> rows(static_cast<std::size_t>(q) * q, 0.0);
+    for (int i = 0; i < q; ++i) rows[static_cast<std::size_t>(i) * q + i] = 1;
     for (int l = 0; l < q; ++l) {
         for (int iteration = 0;; ++iteration) {
             int m = l;
@@ -108,11 +111,12 @@ bool tridiagonal_eigen(std::vector<double> d, std::vector<double> e, std::vector
                 p = s * r;
                 d[i + 1] = g + p;
                 g = c * r - b;
+                double *BOREFLEX_RESTRICT zi = &rows[static_cast<std::size_t>(i) * q];
+                double *BOREFLEX_RESTRICT zj = zi + q;
                 for (int k = 0; k < q; ++k) {
-                    double &zi = z[static_cast<std::size_t>(k) * q + i], &zj = z[static_cast<std::size_t>(k) * q + i + 1];
-                    const double t = zj;
-                    zj = s * zi + c * t;
-                    zi = c * zi - s * t;
+                    const double t = zj[k];
+                    zj[k] = s * zi[k] + c * t;
+                    zi[k] = c * zi[k] - s * t;
                 }
             }
             if (r == 0 && i >= l) continue;
@@ -125,12 +129,11 @@ bool tridiagonal_eigen(std::vector<double> d, std::vector<double> e, std::vector
     for (int i = 0; i < q; ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](int i, int j) { return d[i] < d[j]; });
     values.resize(q);
-    std::vector<double> sorted(z.size());
+    z.resize(rows.size());
     for (int c = 0; c < q; ++c) {
         values[c] = d[order[c]];
-        for (int k = 0; k < q; ++k) sorted[static_cast<std::size_t>(k) * q + c] = z[static_cast<std::size_t>(k) * q + order[c]];
+        for (int k = 0; k < q; ++k) z[static_cast<std::size_t>(k) * q + c] = rows[static_cast<std::size_t>(order[c]) * q + k];
     }
-    z = std::move(sorted);
     return true;
 }
 
@@ -486,25 +489,37 @@ std::vector<std::vector<double>> rigid_motions(const bordered_matrix &k, const b
     return motions;
 }
 
-// Lanczos on (K - sigma M)^-1 M in the M inner product, every vector kept
-// M-orthogonal to all before it and to the rigid motions; the Ritz values
-// taken again as Rayleigh quotients with K itself where the barrel can move
-// as a rigid body. Nothing when it cannot settle the modes in as many steps
-// as unknowns.
-std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &m, int count, int rigid,
-                               const bordered_factors &shifted, double shift)
+// What Lanczos settles: the operator's largest Ritz values, largest first,
+// with their vectors and (when asked for) M times them. No values when it
+// could not settle them.
+struct ritz_pairs {
+    std::vector<double> values;
+    std::vector<std::vector<double>> vectors, metric_vectors;
+};
+
+// Lanczos on an operator S, self-adjoint in the inner product of M, for its
+// wanted largest eigenvalues: metric(x, y) sets y = M x, apply(x) turns
+// M q into S q in place (for S = (K - sigma M)^-1 M, one solve). Every
+// vector is kept M-orthogonal to all before it and to the motions given,
+// M-orthonormal themselves. Nothing when it cannot settle the values in as
+// many steps as unknowns.
+ritz_pairs lanczos(int n, int wanted, const std::function<void(const double *, double *)> &metric,
+                   const std::function<void(double *)> &apply, const std::vector<std::vector<double>> &motions,
+                   bool with_metric_vectors)
 {
-    const int n = k.size();
-    const std::vector<std::vector<double>> motions = rigid_motions(k, m, rigid);
     std::vector<std::vector<double>> m_motions;
     for (const auto &u : motions) {
         std::vector<double> mu(n);
-        m.multiply(u.data(), mu.data());
+        metric(u.data(), mu.data());
         m_motions.push_back(std::move(mu));
     }
-    const int wanted = count - rigid, most = n - rigid;
+    const int most = n - static_cast<int>(motions.size());
     if (wanted <= 0 || wanted > most) return {};
-    std::vector<std::vector<double>> q, mq;
+    // The basis and M times it, vector after vector in one array each.
+    std::vector<double> q, mq;
+    int size = 0;  // vectors in the basis
+    auto basis = [&](int i) { return &q[static_cast<std::size_t>(i) * n]; };
+    auto m_basis = [&](int i) { return &mq[static_cast<std::size_t>(i) * n]; };
     std::vector<double> alpha, beta;
     std::uint64_t state = 0x9E3779B97F4A7C15ULL;
     // Classical Gram-Schmidt: the projections of one pass are independent
@@ -516,39 +531,45 @@ std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &
     auto orthogonalise = [&](std::vector<double> &w, int passes) {
         for (int pass = 0; pass < passes; ++pass) {
             projections.clear();
-            for (const auto &v : mq) projections.push_back(dot(w.data(), v.data(), n));
+            for (int i = 0; i < size; ++i) projections.push_back(dot(w.data(), m_basis(i), n));
             for (const auto &v : m_motions) projections.push_back(dot(w.data(), v.data(), n));
-            for (std::size_t i = 0; i < q.size(); ++i)
-                for (int j = 0; j < n; ++j) w[j] -= projections[i] * q[i][j];
+            for (int i = 0; i < size; ++i) {
+                const double *v = basis(i);
+                for (int j = 0; j < n; ++j) w[j] -= projections[i] * v[j];
+            }
             for (std::size_t i = 0; i < motions.size(); ++i)
-                for (int j = 0; j < n; ++j) w[j] -= projections[q.size() + i] * motions[i][j];
+                for (int j = 0; j < n; ++j) w[j] -= projections[size + i] * motions[i][j];
         }
     };
     // Adds w, M-normalised, to the basis; false when nothing of it is left.
     std::vector<double> mw(n);
     auto push = [&](std::vector<double> &w, double reference) {
-        m.multiply(w.data(), mw.data());
+        metric(w.data(), mw.data());
         const double norm = std::sqrt(std::max(dot(w.data(), mw.data(), n), 0.0));
         if (!(norm > 1e-12 * reference)) return 0.0;
         for (int j = 0; j < n; ++j) w[j] /= norm, mw[j] /= norm;
-        q.push_back(w);
-        mq.push_back(mw);
+        q.insert(q.end(), w.begin(), w.end());
+        mq.insert(mq.end(), mw.begin(), mw.end());
+        ++size;
         return norm;
     };
+    int steps = std::min(most, 2 * wanted + 4);
+    q.reserve(static_cast<std::size_t>(steps + 1) * n);
+    mq.reserve(q.capacity());
     std::vector<double> w(n);
     for (int j = 0; j < n; ++j) w[j] = pseudo_random(state);
     orthogonalise(w, 2);
     if (!push(w, 0)) return {};
-    int steps = std::min(most, 2 * wanted + 4);
     std::vector<double> values, vectors;
     for (int j = 0;; ++j) {
-        w = mq[j];
-        shifted.solve(w.data());
-        alpha.push_back(dot(w.data(), mq[j].data(), n));
-        for (int i = 0; i < n; ++i) w[i] -= alpha[j] * q[j][i] + (j > 0 ? beta[j - 1] * q[j - 1][i] : 0.0);
+        std::copy(m_basis(j), m_basis(j) + n, w.begin());
+        apply(w.data());
+        alpha.push_back(dot(w.data(), m_basis(j), n));
+        const double *now = basis(j), *before = j > 0 ? basis(j - 1) : nullptr;
+        for (int i = 0; i < n; ++i) w[i] -= alpha[j] * now[i] + (j > 0 ? beta[j - 1] * before[i] : 0.0);
         orthogonalise(w, 1);
-        const int size = j + 1;
-        bool done = size == most;
+        const int steps_done = j + 1;
+        bool done = steps_done == most;
         double next = 0;
         if (!done) {
             const double reference = std::fabs(alpha[j]);
@@ -561,51 +582,38 @@ std::vector<eigenpair> lanczos(const bordered_matrix &k, const bordered_matrix &
             }
             beta.push_back(next);
         }
-        if (size < steps && !done) continue;
-        // The tridiagonal matrix's eigenpairs; the largest are the lowest
-        // modes. Settled when each residual, |beta s_last|, is small.
-        if (!tridiagonal_eigen(std::vector<double>(alpha.begin(), alpha.begin() + size),
-                               std::vector<double>(beta.begin(), beta.begin() + (size - 1)), values, vectors))
+        if (steps_done < steps && !done) continue;
+        // The tridiagonal matrix's eigenpairs; the largest are the ones
+        // wanted. Settled when each residual, |beta s_last|, is small.
+        const int order = steps_done;
+        if (!tridiagonal_eigen(std::vector<double>(alpha.begin(), alpha.begin() + order),
+                               std::vector<double>(beta.begin(), beta.begin() + (order - 1)), values, vectors))
             return {};
+        const int found = static_cast<int>(values.size());
         bool settled = true;
-        for (int c = size - 1; c >= size - wanted && c >= 0; --c)
-            settled = settled && std::fabs(next * vectors[static_cast<std::size_t>(size - 1) * size + c]) <= 1e-11 * std::fabs(values[c]);
-        if (size < wanted) settled = false;
+        for (int c = found - 1; c >= found - wanted && c >= 0; --c)
+            settled = settled && std::fabs(next * vectors[static_cast<std::size_t>(order - 1) * found + c]) <= 1e-11 * std::fabs(values[c]);
+        if (order < wanted) settled = false;
         if (!settled && !done) {
             steps += 2;
             continue;
         }
         if (!settled) return {};
-        std::vector<eigenpair> pairs;
-        for (std::size_t r = 0; r < motions.size(); ++r) pairs.push_back({0.0, motions[r]});
-        std::vector<double> kx(n), mx(n);
-        for (int c = size - 1; c >= size - wanted; --c) {
-            eigenpair p{0, std::vector<double>(n, 0.0)};
-            for (int i = 0; i < size; ++i) {
-                const double s = vectors[static_cast<std::size_t>(i) * size + c];
-                for (int l = 0; l < n; ++l) p.vector[l] += s * q[i][l];
-            }
-            // Held firmly, the barrel has no value near zero, and the Ritz
-            // value itself is exact to rounding; free to move, a mode on
-            // soft springs is taken from its energy in K, which a rigid
-            // motion does not reach (M times the vector from M times the
-            // basis, kept already).
-            if (k.rigid == 0) {
-                p.value = shift + 1 / values[c];
-            } else {
-                std::fill(mx.begin(), mx.end(), 0.0);
-                for (int i = 0; i < size; ++i) {
-                    const double s = vectors[static_cast<std::size_t>(i) * size + c];
-                    for (int l = 0; l < n; ++l) mx[l] += s * mq[i][l];
+        ritz_pairs ritz;
+        for (int c = found - 1; c >= found - wanted; --c) {
+            ritz.values.push_back(values[c]);
+            for (const bool metric_side : {false, true}) {
+                if (metric_side && !with_metric_vectors) continue;
+                std::vector<double> v(n, 0.0);
+                for (int i = 0; i < order; ++i) {
+                    const double s = vectors[static_cast<std::size_t>(i) * found + c];
+                    const double *b = metric_side ? m_basis(i) : basis(i);
+                    for (int l = 0; l < n; ++l) v[l] += s * b[l];
                 }
-                k.multiply(p.vector.data(), kx.data());
-                p.value = dot(p.vector.data(), kx.data(), n) / dot(p.vector.data(), mx.data(), n);
+                (metric_side ? ritz.metric_vectors : ritz.vectors).push_back(std::move(v));
             }
-            if (!std::isfinite(p.value)) return {};
-            pairs.push_back(std::move(p));
         }
-        std::sort(pairs.begin() + rigid, pairs.end(), [](const eigenpair &a, const eigenpair &b) { return a.value < b.value; });
-        return pairs;
+        return ritz;
     }
 }
 
@@ -629,13 +637,130 @@ std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordere
 
     // Lanczos first; its modes proven by the inertia of K - mu M just above
     // the last, which counts the eigenvalues below it.
-    std::vector<eigenpair> pairs = lanczos(k, m, count, rigid, shifted, sigma);
-    if (!pairs.empty()) {
-        const double last = pairs.back().value, mu = last + 1e-9 * std::fabs(last);
-        bordered_factors check;
-        if (check.factor(k, m, mu) == count) return pairs;
+    const std::vector<std::vector<double>> motions = rigid_motions(k, m, rigid);
+    const ritz_pairs ritz = lanczos(
+        n, count - rigid, [&](const double *x, double *y) { m.multiply(x, y); },
+        [&](double *x) { shifted.solve(x); }, motions, k.rigid != 0);
+    if (!ritz.values.empty()) {
+        std::vector<eigenpair> pairs;
+        for (const auto &u : motions) pairs.push_back({0.0, u});
+        bool finite = true;
+        std::vector<double> kx(n);
+        for (std::size_t c = 0; c < ritz.values.size(); ++c) {
+            // Held firmly, the barrel has no value near zero, and the Ritz
+            // value itself is exact to rounding; free to move, a mode on
+            // soft springs is taken from its energy in K, which a rigid
+            // motion does not reach.
+            const std::vector<double> &z = ritz.vectors[c];
+            double value = sigma + 1 / ritz.values[c];
+            if (k.rigid != 0) {
+                k.multiply(z.data(), kx.data());
+                value = dot(z.data(), kx.data(), n) / dot(z.data(), ritz.metric_vectors[c].data(), n);
+            }
+            finite = finite && std::isfinite(value);
+            pairs.push_back({value, z});
+        }
+        std::sort(pairs.begin() + rigid, pairs.end(), [](const eigenpair &a, const eigenpair &b) { return a.value < b.value; });
+        if (finite) {
+            const double last = pairs.back().value, mu = last + 1e-9 * std::fabs(last);
+            bordered_factors check;
+            if (check.factor(k, m, mu) == count) return pairs;
+        }
     }
     return subspace_iteration(k, m, count, shifted);
+}
+
+bool modal_base::build(const bordered_matrix &k, const bordered_matrix &m)
+{
+    n_ = 0;
+    const int n = k.n;
+    if (k.rigid != 0 || n == 0) return false;
+    std::vector<double> stiffness(static_cast<std::size_t>(n) * n, 0.0), mass(stiffness.size(), 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int d = 0; d <= std::min(i, k.half_bandwidth); ++d) {
+            stiffness[static_cast<std::size_t>(i) * n + i - d] = k.at_band(i, d);
+            mass[static_cast<std::size_t>(i) * n + i - d] = mass[static_cast<std::size_t>(i - d) * n + i] = m.at_band(i, d);
+        }
+    // K = L L', then the eigenpairs of L^-1 M L^-T: its largest eigenvalues,
+    // the lowest modes, come out accurate relative to themselves.
+    if (!cholesky(stiffness, n)) return false;
+    reduce(mass, stiffness, n);
+    std::vector<double> values, vectors;
+    jacobi_eigen(mass, n, values, vectors);
+    back_substitute(stiffness, vectors, n);
+    for (double v : vectors)
+        if (!std::isfinite(v)) return false;
+    nu_.assign(values.rbegin(), values.rend());
+    psi_.resize(vectors.size());
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) psi_[static_cast<std::size_t>(j) * n + i] = vectors[static_cast<std::size_t>(j) * n + (n - 1 - i)];
+    n_ = n;
+    return true;
+}
+
+std::vector<eigenpair> modal_base::lowest_with(const std::vector<std::vector<double>> &added, int count,
+                                               bool vectors) const
+{
+    const int n = n_, r = static_cast<int>(added.size());
+    if (count > n) return {};
+    // W' = U' Psi, row by row, from the entries of each u that are not zero.
+    std::vector<double> w(static_cast<std::size_t>(r) * n, 0.0);
+    for (int k = 0; k < r; ++k) {
+        double *row = &w[static_cast<std::size_t>(k) * n];
+        for (int j = 0; j < n; ++j) {
+            const double u = added[k][j];
+            if (u == 0) continue;
+            const double *psi = &psi_[static_cast<std::size_t>(j) * n];
+            for (int i = 0; i < n; ++i) row[i] += u * psi[i];
+        }
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite(row[i])) return {};
+    }
+    std::vector<double> projections(r);
+    const ritz_pairs ritz = lanczos(
+        n, count, [n](const double *x, double *y) { std::copy(x, x + n, y); },
+        [&](double *x) {
+            for (int k = 0; k < r; ++k) projections[k] = dot(&w[static_cast<std::size_t>(k) * n], x, n);
+            for (int i = 0; i < n; ++i) x[i] *= nu_[i];
+            for (int k = 0; k < r; ++k)
+                for (int i = 0; i < n; ++i) x[i] += projections[k] * w[static_cast<std::size_t>(k) * n + i];
+        },
+        {}, false);
+    if (ritz.values.empty()) return {};
+    for (double v : ritz.values)
+        if (!(std::isfinite(v) && v > 0)) return {};
+    // The proof: exactly count eigenvalues of N + W W' above the last
+    // value's (taken a hair below it).
+    const double last = 1 / ritz.values.back(), below = 1 / (last + 1e-9 * last);
+    int above = 0;
+    for (double nu : nu_) above += nu > below;
+    if (r > 0) {
+        std::vector<double> small(static_cast<std::size_t>(r) * r, 0.0), values, unused;
+        for (int k = 0; k < r; ++k)
+            for (int l = 0; l <= k; ++l) {
+                double sum = k == l ? 1 : 0;
+                for (int i = 0; i < n; ++i)
+                    sum += w[static_cast<std::size_t>(k) * n + i] * w[static_cast<std::size_t>(l) * n + i] / (nu_[i] - below);
+                if (!std::isfinite(sum)) return {};
+                small[static_cast<std::size_t>(k) * r + l] = small[static_cast<std::size_t>(l) * r + k] = sum;
+            }
+        jacobi_eigen(small, r, values, unused);
+        for (double v : values) above += v < 0;
+    }
+    if (above != count) return {};
+    std::vector<eigenpair> pairs;
+    for (int c = 0; c < count; ++c) {
+        eigenpair p{1 / ritz.values[c], {}};
+        if (vectors) {
+            // z = Psi y, y of unit length: z' (M + U U') z = nu, so z / sqrt(nu).
+            const std::vector<double> &y = ritz.vectors[c];
+            const double scale = 1 / std::sqrt(ritz.values[c]);
+            p.vector.resize(n);
+            for (int j = 0; j < n; ++j) p.vector[j] = scale * dot(&psi_[static_cast<std::size_t>(j) * n], y.data(), n);
+        }
+        pairs.push_back(std::move(p));
+    }
+    return pairs;
 }
 
 }  // namespace analysis

@@ -54,4 +54,31 @@ private:
 // iteration does not settle, or a mode would be missed.
 std::vector<eigenpair> lowest_eigenpairs(const bordered_matrix &k, const bordered_matrix &m, int count, int rigid);
 
+// All the eigenpairs of a barrel held firmly (no rigid motion, K definite),
+// for the designs of a sweep that differ from it only in their attachments.
+// An attachment adds u u' to M (two such terms a body); with the base's
+// vectors psi_i, K-orthonormal, psi_i' M psi_i = nu_i = 1 / lambda_i, the
+// design's problem K z = lambda (M + U U') z becomes (N + W W') y = y /
+// lambda, W = Psi' U, z = Psi y: a diagonal matrix and a few outer
+// products, whose largest eigenvalues Lanczos finds with no factorisation
+// at all. The inertia count that proves them costs a few sums: by
+// Haynsworth's theorem, the eigenvalues above nu are the nu_i above it and
+// the negative eigenvalues of the small matrix I + W' (N - nu I)^-1 W.
+class modal_base {
+public:
+    // False, with nothing kept, where the barrel can move as a rigid body
+    // or K is not definite.
+    bool build(const bordered_matrix &k, const bordered_matrix &m);
+    bool empty() const { return n_ == 0; }
+    // The count lowest eigenpairs with the outer products of added on M,
+    // proven; the vectors M-normalised, or left empty without vectors.
+    // Nothing when they cannot be proven: the design is then solved whole.
+    std::vector<eigenpair> lowest_with(const std::vector<std::vector<double>> &added, int count, bool vectors) const;
+
+private:
+    int n_ = 0;
+    std::vector<double> nu_;   // 1 / lambda_i, largest first
+    std::vector<double> psi_;  // psi_[j * n + i]: component j of vector i
+};
+
 }  // namespace analysis

@@ -13,33 +13,31 @@ namespace {
 
 constexpr int LOWEST_DEGREE = 5, HIGHEST_DEGREE = 12, MOST_ELEMENTS = 256;
 
-// The model of b, from the cache's when only the attachments differ.
-discrete_model model_of(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree,
-                        model_cache *reuse)
+// The cache's model of b without its attachments, built again when b
+// differs from the last barrel in more than them.
+const discrete_model &bare_model_of(const barrel &b, beam_theory theory, const std::vector<double> &boundaries,
+                                    int degree, model_cache &cache)
 {
-    if (!reuse) return discrete_model(b, theory, boundaries, degree);
-    barrel key = b;
-    key.attachments.clear();
-    if (reuse->model.empty() || !(reuse->theory == theory && reuse->degree == degree &&
-                                  reuse->boundaries == boundaries && reuse->key.bore == key.bore &&
-                                  reuse->key.contour == key.contour && reuse->key.steel == key.steel &&
-                                  reuse->key.breech == key.breech && reuse->key.muzzle == key.muzzle &&
-                                  reuse->key.flutes == key.flutes)) {
-        reuse->model.assign(1, discrete_model(b, theory, boundaries, degree, false));
-        reuse->key = std::move(key);
-        reuse->theory = theory;
-        reuse->boundaries = boundaries;
-        reuse->degree = degree;
+    if (cache.model.empty() || !(cache.theory == theory && cache.degree == degree && cache.boundaries == boundaries &&
+                                 cache.key.bore == b.bore && cache.key.contour == b.contour &&
+                                 cache.key.steel == b.steel && cache.key.breech == b.breech &&
+                                 cache.key.muzzle == b.muzzle && cache.key.flutes == b.flutes)) {
+        cache.model.assign(1, discrete_model(b, theory, boundaries, degree, false));
+        cache.key = b;
+        cache.key.attachments.clear();
+        cache.theory = theory;
+        cache.boundaries = boundaries;
+        cache.degree = degree;
+        const discrete_model &model = cache.model.front();
+        if (model.rigid_body_modes != 0 || !cache.base.build(model.stiffness, model.mass)) cache.base = modal_base{};
     }
-    discrete_model model = reuse->model.front();
-    model.add_attachments(b);
-    return model;
+    return cache.model.front();
 }
 
-modal_basis solve(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree, int modes,
-                  model_cache *reuse = nullptr)
+// The modes of one discrete model.
+modal_basis solve_model(discrete_model model, int modes)
 {
-    modal_basis s{model_of(b, theory, boundaries, degree, reuse), {}, {}, {}};
+    modal_basis s{std::move(model), {}, {}, {}};
     for (const bordered_matrix *matrix : {&s.model.stiffness, &s.model.mass}) {
         bool finite = true;
         for (double v : matrix->band) finite = finite && std::isfinite(v);
@@ -55,6 +53,11 @@ modal_basis solve(const barrel &b, beam_theory theory, const std::vector<double>
         // leave no finite frequency: that barrel has no answer to give.
         if (!(std::isfinite(p.value) && p.value > 0)) throw invalid_barrel("the model gave no finite frequency");
     return s;
+}
+
+modal_basis solve(const barrel &b, beam_theory theory, const std::vector<double> &boundaries, int degree, int modes)
+{
+    return solve_model(discrete_model(b, theory, boundaries, degree), modes);
 }
 
 double frequency_of(double eigenvalue) { return std::sqrt(std::max(eigenvalue, 0.0)) / (2 * pi()); }
@@ -195,9 +198,11 @@ std::vector<double> elastic_eigenvalues(const discrete_model &model, int modes)
     return values;
 }
 
-analysis_result analyze(const barrel &b, const analysis_options &options) { return modes_of(b, options).result; }
+namespace {
 
-modal_basis modes_of(const barrel &b, const analysis_options &options)
+// What every analysis starts from: the barrel checked, its mass and
+// balance, and the mesh of about count elements its features ask for.
+analysis_result begun(const barrel &b, const analysis_options &options, int count, std::vector<double> &boundaries)
 {
     check_barrel(b);
     if (options.modes < 1) throw invalid_barrel("at least one mode must be asked for");
@@ -205,7 +210,55 @@ modal_basis modes_of(const barrel &b, const analysis_options &options)
     result.theory = options.theory;
     result.barrel = properties_of(b);
     result.rigid_body_modes = rigid_body_modes(b);
+    result.mesh_divisions = count;
+    boundaries = mesh_of(b, count);
+    return result;
+}
 
+void report_modes(analysis_result &result, const discrete_model &model, const std::vector<eigenpair> &pairs,
+                  bool shapes)
+{
+    result.elements = static_cast<int>(model.elements.size());
+    result.degree = model.degree;
+    for (const eigenpair &p : pairs) {
+        mode m = shapes ? shape_of(model, p.vector) : mode{};
+        m.frequency = frequency_of(p.value);
+        m.period = 1000 / m.frequency;
+        result.modes.push_back(std::move(m));
+    }
+}
+
+}  // namespace
+
+analysis_result analyze(const barrel &b, const analysis_options &options)
+{
+    if (!(options.reuse && !options.estimate && options.degree > 0 && options.elements > 0))
+        return modes_of(b, options).result;
+    // A sweep's design: one solution on the discretisation the sweep chose.
+    // A barrel held firmly takes its modes from the cached model's
+    // eigenpairs and its attachments' outer products; should they not be
+    // proven, or the barrel be free to move, the design's own model is
+    // solved whole.
+    std::vector<double> boundaries;
+    analysis_result result = begun(b, options, options.elements, boundaries);
+    result.estimated_error = std::numeric_limits<double>::quiet_NaN();
+    model_cache &cache = *options.reuse;
+    const discrete_model &bare = bare_model_of(b, options.theory, boundaries, options.degree, cache);
+    std::vector<eigenpair> pairs;
+    if (!cache.base.empty()) pairs = cache.base.lowest_with(bare.attachment_mass_vectors(b), options.modes, options.shapes);
+    if (!pairs.empty()) {
+        report_modes(result, bare, pairs, options.shapes);
+        return result;
+    }
+    discrete_model model = bare;
+    model.add_attachments(b);
+    const modal_basis whole = solve_model(std::move(model), options.modes);
+    report_modes(result, whole.model, whole.pairs, options.shapes);
+    return result;
+}
+
+modal_basis modes_of(const barrel &b, const analysis_options &options)
+{
     // The mesh: the barrel's features, split so that each element holds
     // about one half-wave of the highest mode asked for, or as asked. The
     // degree: raised two at a time, each solution compared with the one two
@@ -213,21 +266,14 @@ modal_basis modes_of(const barrel &b, const analysis_options &options)
     // the elements are split.
     const int modes = options.modes;
     int count = options.elements > 0 ? options.elements : (modes + 1) / 2;
-    std::vector<double> boundaries = mesh_of(b, count);
+    std::vector<double> boundaries;
+    analysis_result result = begun(b, options, count, boundaries);
     const bool fixed_degree = options.degree > 0, fixed_mesh = options.elements > 0;
     int degree = fixed_degree ? options.degree : LOWEST_DEGREE + 2;
     if (!options.estimate && fixed_degree && fixed_mesh) {
-        modal_basis only = solve(b, options.theory, boundaries, degree, modes, options.reuse);
-        result.elements = static_cast<int>(only.model.elements.size());
-        result.mesh_divisions = count;
-        result.degree = degree;
+        modal_basis only = solve(b, options.theory, boundaries, degree, modes);
         result.estimated_error = std::numeric_limits<double>::quiet_NaN();
-        for (const eigenpair &p : only.pairs) {
-            mode m = options.shapes ? shape_of(only.model, p.vector) : mode{};
-            m.frequency = frequency_of(p.value);
-            m.period = 1000 / m.frequency;
-            result.modes.push_back(std::move(m));
-        }
+        report_modes(result, only.model, only.pairs, options.shapes);
         only.result = std::move(result);
         return only;
     }
@@ -256,16 +302,9 @@ modal_basis modes_of(const barrel &b, const analysis_options &options)
                       fixed_degree || fixed_mesh ? "; leave --elements and --degree to the program" : "");
         throw invalid_barrel(text);
     }
-    result.elements = static_cast<int>(fine.model.elements.size());
     result.mesh_divisions = count;
-    result.degree = degree;
     result.estimated_error = error;
-    for (const eigenpair &p : fine.pairs) {
-        mode m = options.shapes ? shape_of(fine.model, p.vector) : mode{};
-        m.frequency = frequency_of(p.value);
-        m.period = 1000 / m.frequency;
-        result.modes.push_back(std::move(m));
-    }
+    report_modes(result, fine.model, fine.pairs, options.shapes);
     fine.result = std::move(result);
     return fine;
 }

@@ -13,14 +13,16 @@
 namespace analysis {
 
 // What a sweep keeps from one design to the next, one for each thread: the
-// model of the last barrel without its attachments, rebuilt only when the
-// barrel itself or its discretisation changes.
+// model of the last barrel without its attachments, and its eigenpairs
+// where it is held firmly, rebuilt only when the barrel itself or its
+// discretisation changes.
 struct model_cache {
     barrel key;  // its attachments left out
     beam_theory theory = beam_theory::timoshenko;
     std::vector<double> boundaries;
     int degree = 0;
     std::vector<discrete_model> model;  // none, or the one
+    modal_base base;                    // empty where the barrel can move as a rigid body
 };
 
 struct analysis_options {
@@ -33,7 +35,7 @@ struct analysis_options {
     // estimated (NaN) but known from a like barrel; for the many designs of
     // a sweep.
     bool estimate = true;
-    model_cache *reuse = nullptr;  // with estimate false: a sweep's cache, or none
+    model_cache *reuse = nullptr;  // analyze with estimate false, elements and degree given: a sweep's cache, or none
 };
 
 struct mode {

@@ -573,3 +573,144 @@ TEST(Eigensolver, ADoubleEigenvalueIsNotMissed)
 }
 
 }  // namespace
+
+// The cached model's eigenpairs with attachments added as outer products:
+// K = diag(1, 1, 2, 3, ..., 39) on M = I, each case's added mass worked out
+// by hand (an unknown i of stiffness k_i and mass m_i has k_i / m_i). A
+// multiple eigenvalue, which Lanczos may see fewer times than it is there,
+// must be reported whole or refused (the design is then solved whole),
+// never reported short.
+TEST(Eigensolver, TheCachedModelsModesWithAttachmentsAreProvenOrRefused)
+{
+    constexpr int N = 40;
+    bordered_matrix k, m;
+    for (bordered_matrix *a : {&k, &m}) {
+        a->n = N;
+        a->half_bandwidth = 1;
+        a->band.assign(N * 2, 0.0);
+    }
+    for (int i = 0; i < N; ++i) {
+        k.at_band(i, 0) = i == 0 ? 1 : i;
+        m.at_band(i, 0) = 1;
+    }
+    modal_base base;
+    ASSERT_TRUE(base.build(k, m));
+    auto unit = [](int i, double size) {
+        std::vector<double> u(N, 0.0);
+        u[i] = size;
+        return u;
+    };
+    const struct {
+        const char *name;
+        std::vector<std::vector<double>> added;
+        std::vector<double> expected;
+        bool may_refuse;
+    } cases[] = {
+        {"a mass of 1 on the first unknown: 1/2", {unit(0, 1)}, {0.5, 1, 2}, false},
+        {"3 on the first, 1 on the third: 1/4 and 1", {unit(0, std::sqrt(3.0)), unit(2, 1)}, {0.25, 1, 1}, true},
+        {"0.01 on the eighth: 7.92, above the three", {unit(7, 0.1)}, {1, 1, 2}, true},
+        {"4 on the sixth: 5/5, a triple 1", {unit(5, 2)}, {1, 1, 1}, true},
+        {"no attachment", {}, {1, 1, 2}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<eigenpair> pairs = base.lowest_with(c.added, 3, true);
+        if (pairs.empty() && c.may_refuse) continue;
+        ASSERT_EQ(pairs.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(pairs[i].value, c.expected[i], 1e-12) << "eigenvalue " << i + 1;
+            // M-normalised with the added mass: z' (M + sum u u') z = 1.
+            double norm = 0;
+            for (int j = 0; j < N; ++j) norm += pairs[i].vector[j] * pairs[i].vector[j];
+            for (const auto &u : c.added) {
+                double along = 0;
+                for (int j = 0; j < N; ++j) along += u[j] * pairs[i].vector[j];
+                norm += along * along;
+            }
+            EXPECT_NEAR(norm, 1, 1e-12) << "vector " << i + 1;
+        }
+    }
+}
+
+// A sweep's designs on one cached model: a cantilever with tip masses of
+// 0 to 4 times its own, each against the roots of the frequency equation
+// 1 + cos cosh + mu lambda (cos sinh - sin cosh) = 0, found here by
+// bisection.
+TEST(SweepCache, TipMassesOnOneCachedModelMatchTheFrequencyEquation)
+{
+    model_cache cache;
+    analysis_options options = euler_bernoulli_options();
+    options.estimate = false;
+    options.elements = 2;
+    options.degree = 10;
+    options.reuse = &cache;
+    for (double mu : {0.0, 0.25, 1.0, 4.0}) {
+        SCOPED_TRACE(testing::Message() << "tip mass " << mu << " times the beam's");
+        barrel b = tube();
+        const double beam_mass = b.steel.density * area_of(b) * 24 * STANDARD_GRAVITY;  // lb
+        b.attachments.push_back({"tip", std::nullopt, mu * beam_mass, 0, 0});
+        const analysis_result result = analyze(b, options);
+        EXPECT_FALSE(cache.base.empty()) << "the cached model's modes were not used";
+        auto equation = [mu](double l) {
+            return 1 + std::cos(l) * std::cosh(l) + mu * l * (std::cos(l) * std::sinh(l) - std::sin(l) * std::cosh(l));
+        };
+        std::vector<double> roots;
+        for (double l = 0.01; roots.size() < 3; l += 0.01) {
+            if ((equation(l) > 0) == (equation(l + 0.01) > 0)) continue;
+            double lo = l, hi = l + 0.01;
+            for (int step = 0; step < 100; ++step) ((equation(lo) > 0) == (equation(0.5 * (lo + hi)) > 0) ? lo : hi) = 0.5 * (lo + hi);
+            roots.push_back(0.5 * (lo + hi));
+        }
+        for (int i = 0; i < 3; ++i) {
+            const double expected = uniform_frequency(b, roots[i]);
+            EXPECT_NEAR(result.modes[i].frequency, expected, 1e-9 * expected) << "mode " << i + 1;
+        }
+    }
+}
+
+// Every kind of barrel gives a sweep's design the modes of its own whole
+// model (verified against the references above): held firmly through the
+// cached model's modes, free or sprung through the whole model again.
+TEST(SweepCache, EveryKindOfBarrelGivesTheModesOfItsWholeModel)
+{
+    const struct {
+        const char *name;
+        support breech, muzzle;
+        bool cached_modes;
+    } cases[] = {
+        {"clamped", {support_kind::clamped}, {support_kind::free}, true},
+        {"pinned at both ends", {support_kind::pinned}, {support_kind::pinned}, true},
+        {"clamped, a spring at the muzzle", {support_kind::clamped}, {support_kind::springs, 500, 0}, true},
+        {"free", {support_kind::free}, {support_kind::free}, false},
+        {"on action springs", {support_kind::springs, 2e4, 3e5}, {support_kind::free}, false},
+    };
+    for (beam_theory theory : {beam_theory::euler_bernoulli, beam_theory::timoshenko})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (theory == beam_theory::timoshenko ? ", Timoshenko" : ", Euler-Bernoulli"));
+            model_cache cache;
+            analysis_options whole;
+            whole.theory = theory;
+            whole.modes = 4;
+            whole.estimate = false;
+            whole.elements = 3;
+            whole.degree = 8;
+            analysis_options cached = whole;
+            cached.reuse = &cache;
+            for (double can : {0.0, 0.9, 2.5}) {
+                barrel b = tube(26, c.breech, c.muzzle);
+                b.contour = {{0, 1.2}, {3, 1.2}, {26, 0.75}};
+                b.attachments.push_back({"can", std::nullopt, can, 0.3 * can, 3.5});
+                b.attachments.push_back({"tuner", 20.0, 0.4, 0.05, 0});
+                const analysis_result expected = analyze(b, whole), got = analyze(b, cached);
+                EXPECT_EQ(!cache.base.empty(), c.cached_modes);
+                ASSERT_EQ(got.modes.size(), expected.modes.size());
+                for (std::size_t i = 0; i < got.modes.size(); ++i) {
+                    const mode &g = got.modes[i], &e = expected.modes[i];
+                    EXPECT_NEAR(g.frequency, e.frequency, 1e-10 * e.frequency) << "mode " << i + 1;
+                    EXPECT_NEAR(g.muzzle_slope, e.muzzle_slope, 1e-8 * (std::fabs(e.muzzle_slope) + 1)) << "mode " << i + 1;
+                    ASSERT_EQ(g.nodes.size(), e.nodes.size()) << "mode " << i + 1;
+                    for (std::size_t j = 0; j < g.nodes.size(); ++j) EXPECT_NEAR(g.nodes[j], e.nodes[j], 1e-8) << "mode " << i + 1;
+                }
+            }
+        }
+}
