@@ -83,8 +83,10 @@ void BM_lapack_dsbgvx_first3_modes(benchmark::State &state)
 }
 BENCHMARK(BM_lapack_dsbgvx_first3_modes)->Unit(benchmark::kMicrosecond);
 
-// One design of the suppressor sweep as the command analyses it: the model
-// built and solved once, on the discretisation chosen for the sweep.
+// One design of the suppressor sweep as the command analyses it, on the
+// discretisation chosen for the sweep: with the cache, the bare barrel's
+// model and modes kept from one design to the next and the can's mass added
+// to them; without, each design's model built and solved whole.
 void BM_suppressor_design(benchmark::State &state)
 {
     barrel b;
@@ -99,6 +101,8 @@ void BM_suppressor_design(benchmark::State &state)
     options.elements = chosen.mesh_divisions;
     options.degree = chosen.degree - 2;
     options.estimate = false;
+    model_cache cache;
+    if (state.range(1)) options.reuse = &cache;
     int k = 0;
     for (auto _ : state) {
         b.attachments[0].mass = 0.0001 * (k++ % 10000);
@@ -106,6 +110,9 @@ void BM_suppressor_design(benchmark::State &state)
         benchmark::DoNotOptimize(analyze(b, options));
     }
 }
-BENCHMARK(BM_suppressor_design)->Arg(0)->Arg(1)->ArgName("timoshenko")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_suppressor_design)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"timoshenko", "cached"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
