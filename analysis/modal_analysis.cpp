@@ -28,10 +28,15 @@ const discrete_model &bare_model_of(const barrel &b, beam_theory theory, const s
         cache.theory = theory;
         cache.boundaries = boundaries;
         cache.degree = degree;
-        const discrete_model &model = cache.model.front();
+        cache.modes_tried = false;
+        cache.base = modal_base{};
+    }
+    const discrete_model &model = cache.model.front();
+    if (cache.keep_modes && !cache.modes_tried) {
+        cache.modes_tried = true;
         if (model.rigid_body_modes != 0 || !cache.base.build(model.stiffness, model.mass)) cache.base = modal_base{};
     }
-    return cache.model.front();
+    return model;
 }
 
 // The modes of one discrete model.

@@ -13,15 +13,20 @@
 namespace analysis {
 
 // What a sweep keeps from one design to the next, one for each thread: the
-// model of the last barrel without its attachments, and its eigenpairs
-// where it is held firmly, rebuilt only when the barrel itself or its
-// discretisation changes.
+// model of the last barrel without its attachments, rebuilt only when the
+// barrel itself or its discretisation changes, and, in a sweep whose designs
+// differ only in their attachments' masses and inertias, that model's
+// eigenpairs where it is held firmly. Whether a design is solved from them
+// depends on the sweep, never on which designs a thread happened to do
+// before: the same sweep gives the same bits on any number of cores.
 struct model_cache {
-    barrel key;  // its attachments left out
+    bool keep_modes = false;  // set by such a sweep
+    barrel key;               // its attachments left out
     beam_theory theory = beam_theory::timoshenko;
     std::vector<double> boundaries;
     int degree = 0;
     std::vector<discrete_model> model;  // none, or the one
+    bool modes_tried = false;           // base built for it, or found not to be had
     modal_base base;                    // empty where the barrel can move as a rigid body
 };
 

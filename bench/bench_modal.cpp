@@ -102,6 +102,7 @@ void BM_suppressor_design(benchmark::State &state)
     options.degree = chosen.degree - 2;
     options.estimate = false;
     model_cache cache;
+    cache.keep_modes = true;
     if (state.range(1)) options.reuse = &cache;
     int k = 0;
     for (auto _ : state) {

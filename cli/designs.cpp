@@ -221,8 +221,15 @@ std::size_t run_designs(const barrel_template &base, const std::vector<override_
     std::vector<design_outcome> outcomes;
     std::vector<char> done;
     // Each thread keeps the model of its last barrel, from block to block,
-    // for the next design that differs from it only in its attachments.
+    // for the next design that differs from it only in its attachments;
+    // and its modes, when no design moves an attachment (a new element
+    // boundary) or changes the barrel.
     std::vector<analysis::model_cache> caches(omp_get_max_threads());
+    const std::vector<std::string> &paths = source.paths();
+    const bool masses_only = !paths.empty() && std::all_of(paths.begin(), paths.end(), [](const std::string &p) {
+        return p.rfind("attachment[", 0) == 0 && !p.ends_with(".at");
+    });
+    for (analysis::model_cache &cache : caches) cache.keep_modes = masses_only;
     // Analyses the block's designs on every core, each into its place.
     auto compute_block = [&](std::size_t size, std::size_t written) {
         outcomes.assign(size, {});

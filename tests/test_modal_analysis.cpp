@@ -639,6 +639,7 @@ TEST(Eigensolver, TheCachedModelsModesWithAttachmentsAreProvenOrRefused)
 TEST(SweepCache, TipMassesOnOneCachedModelMatchTheFrequencyEquation)
 {
     model_cache cache;
+    cache.keep_modes = true;
     analysis_options options = euler_bernoulli_options();
     options.estimate = false;
     options.elements = 2;
@@ -688,6 +689,7 @@ TEST(SweepCache, EveryKindOfBarrelGivesTheModesOfItsWholeModel)
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << (theory == beam_theory::timoshenko ? ", Timoshenko" : ", Euler-Bernoulli"));
             model_cache cache;
+            cache.keep_modes = true;
             analysis_options whole;
             whole.theory = theory;
             whole.modes = 4;

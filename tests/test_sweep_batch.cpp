@@ -205,18 +205,30 @@ TEST(Sweep, ADescendingRangeRunsDownwards)
     EXPECT_LT(std::stod(rows[1][1]), std::stod(rows[3][1]));  // the longer barrel is the lower
 }
 
+// The same bits on any number of cores: whether a design is solved from a
+// thread's cached model must not depend on what that thread did before. The
+// second sweep runs over three blocks, on the cached modes.
 TEST(Sweep, ParallelOutputEqualsSerialOutput)
 {
-    const std::vector<std::string> arguments = {"sweep", SUPPRESSOR, "--vary", "attachment[0].mass=0:1:0.01",
-                                                "--vary", "length=22:26:2"};
-    setenv("OMP_NUM_THREADS", "1", 1);
-    const command_run serial = run_command(arguments);
-    setenv("OMP_NUM_THREADS", "2", 1);
-    const command_run parallel = run_command(arguments);
-    unsetenv("OMP_NUM_THREADS");
-    ASSERT_EQ(serial.status, 0);
-    EXPECT_EQ(csv_rows(serial.output).size(), 1u + 101 * 3);
-    EXPECT_EQ(serial.output, parallel.output);
+    const struct {
+        std::vector<std::string> arguments;
+        std::size_t designs;
+    } cases[] = {
+        {{"sweep", SUPPRESSOR, "--vary", "attachment[0].mass=0:1:0.01", "--vary", "length=22:26:2"}, 101 * 3},
+        {{"sweep", SUPPRESSOR, "--vary", "attachment[0].mass=0:1.2:0.001", "--format", "json"}, 1201},
+    };
+    for (const auto &c : cases) {
+        setenv("OMP_NUM_THREADS", "1", 1);
+        const command_run serial = run_command(c.arguments);
+        setenv("OMP_NUM_THREADS", "2", 1);
+        const command_run parallel = run_command(c.arguments);
+        unsetenv("OMP_NUM_THREADS");
+        ASSERT_EQ(serial.status, 0);
+        if (c.arguments.back() != "json") {
+            EXPECT_EQ(csv_rows(serial.output).size(), 1u + c.designs);
+        }
+        EXPECT_EQ(serial.output, parallel.output) << c.arguments[3];
+    }
 }
 
 TEST(Batch, EachRowIsADesignInInputOrder)
