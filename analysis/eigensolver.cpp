@@ -137,6 +137,66 @@ bool tridiagonal_eigen(std::vector<double> d, std::vector<double> e, std::vector
     return true;
 }
 
+// Eigenvalues and vectors of a symmetric matrix a (order q, row-major, both
+// triangles), for all of them at once: Householder's reduction to a
+// tridiagonal matrix, whose reflections are gathered in q, then QL. Sorted
+// increasing; vectors in columns. False when QL does not converge.
+bool symmetric_eigen(std::vector<double> a, int q, std::vector<double> &values, std::vector<double> &vectors)
+{
+    auto A = [&](int i, int j) -> double & { return a[static_cast<std::size_t>(i) * q + j]; };
+    std::vector<double> reflections(static_cast<std::size_t>(q) * q, 0.0);  // Q, row-major
+    for (int i = 0; i < q; ++i) reflections[static_cast<std::size_t>(i) * q + i] = 1;
+    std::vector<double> v(q), p(q);
+    for (int k = 0; k + 2 < q; ++k) {
+        // The reflection I - beta v v' taking column k below the diagonal to
+        // a multiple of its first unit vector.
+        double norm = 0;
+        for (int i = k + 1; i < q; ++i) norm += A(i, k) * A(i, k);
+        norm = std::sqrt(norm);
+        if (norm == 0) continue;
+        const double alpha = A(k + 1, k) > 0 ? -norm : norm;
+        std::fill(v.begin(), v.end(), 0.0);
+        for (int i = k + 1; i < q; ++i) v[i] = A(i, k);
+        v[k + 1] -= alpha;
+        double vv = 0;
+        for (int i = k + 1; i < q; ++i) vv += v[i] * v[i];
+        if (vv == 0) continue;
+        const double beta = 2 / vv;
+        // A := H A H as a rank-two update: p = beta A v, w = p - (beta/2)(p'v) v.
+        for (int i = k; i < q; ++i) {
+            double sum = 0;
+            for (int j = k + 1; j < q; ++j) sum += A(i, j) * v[j];
+            p[i] = beta * sum;
+        }
+        double pv = 0;
+        for (int i = k + 1; i < q; ++i) pv += p[i] * v[i];
+        for (int i = k; i < q; ++i) p[i] -= beta / 2 * pv * v[i];
+        for (int i = k; i < q; ++i)
+            for (int j = k; j < q; ++j) A(i, j) -= v[i] * p[j] + p[i] * v[j];
+        // Q := Q H.
+        for (int i = 0; i < q; ++i) {
+            double *row = &reflections[static_cast<std::size_t>(i) * q];
+            double sum = 0;
+            for (int j = k + 1; j < q; ++j) sum += row[j] * v[j];
+            sum *= beta;
+            for (int j = k + 1; j < q; ++j) row[j] -= sum * v[j];
+        }
+    }
+    std::vector<double> d(q), e(q > 0 ? q - 1 : 0), z;
+    for (int i = 0; i < q; ++i) d[i] = A(i, i);
+    for (int i = 0; i + 1 < q; ++i) e[i] = 0.5 * (A(i + 1, i) + A(i, i + 1));
+    if (!tridiagonal_eigen(d, e, values, z)) return false;
+    vectors.assign(static_cast<std::size_t>(q) * q, 0.0);
+    for (int i = 0; i < q; ++i)
+        for (int k = 0; k < q; ++k) {
+            const double qik = reflections[static_cast<std::size_t>(i) * q + k];
+            const double *zrow = &z[static_cast<std::size_t>(k) * q];
+            double *out = &vectors[static_cast<std::size_t>(i) * q];
+            for (int c = 0; c < q; ++c) out[c] += qik * zrow[c];
+        }
+    return true;
+}
+
 // Cholesky factor, in place, of a symmetric positive definite matrix given
 // by its lower triangle (row-major, order q); false when it is not definite.
 bool cholesky(std::vector<double> &a, int q)
@@ -686,7 +746,7 @@ bool modal_base::build(const bordered_matrix &k, const bordered_matrix &m)
     if (!cholesky(stiffness, n)) return false;
     reduce(mass, stiffness, n);
     std::vector<double> values, vectors;
-    jacobi_eigen(mass, n, values, vectors);
+    if (!symmetric_eigen(std::move(mass), n, values, vectors)) return false;
     back_substitute(stiffness, vectors, n);
     for (double v : vectors)
         if (!std::isfinite(v)) return false;
