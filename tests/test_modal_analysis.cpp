@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 using namespace analysis;
@@ -550,49 +551,45 @@ TEST(EngineFaults, AContourOfAHundredThousandPointsIsTheTube)
     }
 }
 
-// A double eigenvalue, which Lanczos from one start vector sees once: the
-// inertia count finds the mode it missed, and the block method takes over.
-// K = diag(1, 1, 2, 3, ..., 39) on M = I, as a band of half width 1.
-TEST(Eigensolver, ADoubleEigenvalueIsNotMissed)
+// K = diag(1, 1, 2, 3, ..., 39) on M = I, as a band of half width 1: a
+// double eigenvalue, which Lanczos from one start vector sees once.
+constexpr int DIAGONAL_ORDER = 40;
+std::pair<bordered_matrix, bordered_matrix> diagonal_with_a_double_eigenvalue()
 {
-    constexpr int N = 40;
     bordered_matrix k, m;
     for (bordered_matrix *a : {&k, &m}) {
-        a->n = N;
+        a->n = DIAGONAL_ORDER;
         a->half_bandwidth = 1;
-        a->band.assign(N * 2, 0.0);
+        a->band.assign(DIAGONAL_ORDER * 2, 0.0);
     }
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < DIAGONAL_ORDER; ++i) {
         k.at_band(i, 0) = i == 0 ? 1 : i;
         m.at_band(i, 0) = 1;
     }
+    return {k, m};
+}
+
+// The inertia count finds the mode Lanczos missed, and the block method
+// takes over.
+TEST(Eigensolver, ADoubleEigenvalueIsNotMissed)
+{
+    const auto [k, m] = diagonal_with_a_double_eigenvalue();
     const std::vector<eigenpair> pairs = lowest_eigenpairs(k, m, 3, 0);
     ASSERT_EQ(pairs.size(), 3u);
     const double expected[] = {1, 1, 2};
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(pairs[i].value, expected[i], 1e-12) << "eigenvalue " << i + 1;
 }
 
-}  // namespace
-
-// The cached model's eigenpairs with attachments added as outer products:
-// K = diag(1, 1, 2, 3, ..., 39) on M = I, each case's added mass worked out
-// by hand (an unknown i of stiffness k_i and mass m_i has k_i / m_i). A
-// multiple eigenvalue, which Lanczos may see fewer times than it is there,
-// must be reported whole or refused (the design is then solved whole),
-// never reported short.
+// The cached model's eigenpairs with attachments added as outer products,
+// on the same diagonal problem, each case's added mass worked out by hand
+// (an unknown i of stiffness k_i and mass m_i has k_i / m_i). A multiple
+// eigenvalue, which Lanczos may see fewer times than it is there, must be
+// reported whole or refused (the design is then solved whole), never
+// reported short.
 TEST(Eigensolver, TheCachedModelsModesWithAttachmentsAreProvenOrRefused)
 {
-    constexpr int N = 40;
-    bordered_matrix k, m;
-    for (bordered_matrix *a : {&k, &m}) {
-        a->n = N;
-        a->half_bandwidth = 1;
-        a->band.assign(N * 2, 0.0);
-    }
-    for (int i = 0; i < N; ++i) {
-        k.at_band(i, 0) = i == 0 ? 1 : i;
-        m.at_band(i, 0) = 1;
-    }
+    constexpr int N = DIAGONAL_ORDER;
+    const auto [k, m] = diagonal_with_a_double_eigenvalue();
     modal_base base;
     ASSERT_TRUE(base.build(k, m));
     auto unit = [](int i, double size) {
@@ -716,3 +713,5 @@ TEST(SweepCache, EveryKindOfBarrelGivesTheModesOfItsWholeModel)
             }
         }
 }
+
+}  // namespace
