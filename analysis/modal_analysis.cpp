@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace analysis {
 
@@ -13,15 +14,21 @@ namespace {
 
 constexpr int LOWEST_DEGREE = 5, HIGHEST_DEGREE = 12, MOST_ELEMENTS = 256;
 
+// Whether two barrels differ at most in their attachments: every other
+// field of the barrel, the body on the breech springs too.
+bool same_but_attachments(const barrel &a, const barrel &b)
+{
+    return std::tie(a.bore, a.contour, a.steel, a.breech, a.muzzle, a.flutes, a.breech_body) ==
+           std::tie(b.bore, b.contour, b.steel, b.breech, b.muzzle, b.flutes, b.breech_body);
+}
+
 // The cache's model of b without its attachments, built again when b
 // differs from the last barrel in more than them.
 const discrete_model &bare_model_of(const barrel &b, beam_theory theory, const std::vector<double> &boundaries,
                                     int degree, model_cache &cache)
 {
     if (cache.model.empty() || !(cache.theory == theory && cache.degree == degree && cache.boundaries == boundaries &&
-                                 cache.key.bore == b.bore && cache.key.contour == b.contour &&
-                                 cache.key.steel == b.steel && cache.key.breech == b.breech &&
-                                 cache.key.muzzle == b.muzzle && cache.key.flutes == b.flutes)) {
+                                 same_but_attachments(cache.key, b))) {
         cache.model.assign(1, discrete_model(b, theory, boundaries, degree, false));
         cache.key = b;
         cache.key.attachments.clear();
