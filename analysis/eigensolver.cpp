@@ -649,10 +649,9 @@ ritz_pairs lanczos(int n, int wanted, const std::function<void(const double *, d
         if (!tridiagonal_eigen(std::vector<double>(alpha.begin(), alpha.begin() + order),
                                std::vector<double>(beta.begin(), beta.begin() + (order - 1)), values, vectors))
             return {};
-        const int found = static_cast<int>(values.size());
         bool settled = true;
-        for (int c = found - 1; c >= found - wanted && c >= 0; --c)
-            settled = settled && std::fabs(next * vectors[static_cast<std::size_t>(order - 1) * found + c]) <= 1e-11 * std::fabs(values[c]);
+        for (int c = order - 1; c >= order - wanted && c >= 0; --c)
+            settled = settled && std::fabs(next * vectors[static_cast<std::size_t>(order - 1) * order + c]) <= 1e-11 * std::fabs(values[c]);
         if (order < wanted) settled = false;
         if (!settled && !done) {
             steps += 2;
@@ -660,13 +659,13 @@ ritz_pairs lanczos(int n, int wanted, const std::function<void(const double *, d
         }
         if (!settled) return {};
         ritz_pairs ritz;
-        for (int c = found - 1; c >= found - wanted; --c) {
+        for (int c = order - 1; c >= order - wanted; --c) {
             ritz.values.push_back(values[c]);
             for (const bool metric_side : {false, true}) {
                 if (metric_side && !with_metric_vectors) continue;
                 std::vector<double> v(n, 0.0);
                 for (int i = 0; i < order; ++i) {
-                    const double s = vectors[static_cast<std::size_t>(i) * found + c];
+                    const double s = vectors[static_cast<std::size_t>(i) * order + c];
                     const double *b = metric_side ? m_basis(i) : basis(i);
                     for (int l = 0; l < n; ++l) v[l] += s * b[l];
                 }
