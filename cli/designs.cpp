@@ -511,7 +511,7 @@ void design_writer::add(const design &d, const design_outcome &o)
         }
         if (o.result) entry["modes"] = modes_json(to_file_units(*o.result, units_).modes, false);
         else if (o.shot)
-            for (std::size_t i = 0; i < std::size(SHOT_COLUMNS); ++i) entry[SHOT_COLUMNS[i]] = shot_values(*o.shot)[i];
+            for (std::size_t i = 0; const double value : shot_values(*o.shot)) entry[SHOT_COLUMNS[i++]] = value;
         else entry["error"] = o.error;
         // The entry as an element of an array dumped with an indent of 2.
         const std::string dumped = entry.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -519,11 +519,14 @@ void design_writer::add(const design &d, const design_outcome &o)
         for (char c : dumped) text += c == '\n' ? std::string("\n  ") : std::string(1, c);
     } else {
         for (const std::string &shown : d.shown) text += csv_field(shown) + ",";
-        if (shot_)
-            for (std::size_t i = 0; i < std::size(SHOT_COLUMNS); ++i)
-                text += (o.shot ? number_text(shot_values(*o.shot)[i]) : "") + ",";
-        else
+        if (shot_) {
+            if (o.shot)
+                for (const double value : shot_values(*o.shot)) text += number_text(value) + ",";
+            else
+                text += std::string(std::size(SHOT_COLUMNS), ',');
+        } else {
             for (int i = 0; i < modes_; ++i) text += (o.result ? number_text(o.result->modes[i].frequency) : "") + ",";
+        }
         text += csv_field(o.error) + "\n";
     }
     out_.write(text);
